@@ -1,0 +1,161 @@
+#include "platform/edit_control.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/font.h"
+#include "platform/ime.h"
+#include "platform/text.h"
+#include "platform/window.h"
+
+namespace pl {
+namespace {
+
+// Start of the character before byte offset `at` (the text is walked from
+// its start: a trail byte can look like anything).
+std::size_t PreviousChar(const std::string& s, std::size_t at) {
+  std::size_t i = 0, prev = 0;
+  while (i < at) {
+    prev = i;
+    i += IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+  }
+  return prev;
+}
+
+std::size_t NextChar(const std::string& s, std::size_t at) {
+  if (at >= s.size()) return s.size();
+  return std::min(s.size(), at + (IsLeadByte(static_cast<unsigned char>(s[at])) && at + 1 < s.size() ? 2 : 1));
+}
+
+void Insert(Window* w, EditControl& e, const char* bytes, std::size_t n) {
+  if (e.text.size() + n > e.limit) return;
+  e.text.insert(e.caret, bytes, n);
+  e.caret += n;
+  InvalidateWindow(w);
+}
+
+// The longest prefix of at most `room` bytes that ends on a character.
+std::size_t FitChars(const std::string& s, std::size_t room) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t next = NextChar(s, i);
+    if (next > room) break;
+    i = next;
+  }
+  return i;
+}
+
+}  // namespace
+
+LRESULT EditWindowProc(Window* w, std::uint32_t id, WPARAM wParam, LPARAM lParam) {
+  if (!w || !w->edit) return DefWindowProc(w, id, wParam, lParam);
+  EditControl& e = *w->edit;
+  switch (id) {
+    case WM_SETTEXT: {
+      const char* t = reinterpret_cast<const char*>(lParam);
+      e.text.assign(t ? t : "");
+      e.text.resize(FitChars(e.text, e.limit));
+      e.caret = e.text.size();
+      e.pendingLead = 0;
+      InvalidateWindow(w);
+      return 1;
+    }
+    case WM_GETTEXT: {
+      char* out = reinterpret_cast<char*>(lParam);
+      if (!out || wParam == 0) return 0;
+      std::size_t n = FitChars(e.text, static_cast<std::size_t>(wParam) - 1);
+      std::memcpy(out, e.text.data(), n);
+      out[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(e.text.size());
+    case WM_SETFONT:
+      e.font = reinterpret_cast<Font*>(wParam);
+      if (LoWord(static_cast<std::uintptr_t>(lParam))) InvalidateWindow(w);
+      return 0;
+    case WM_CHAR: {
+      auto c = static_cast<unsigned char>(wParam & 0xFF);
+      if (e.pendingLead) {
+        char pair[2] = {static_cast<char>(e.pendingLead), static_cast<char>(c)};
+        e.pendingLead = 0;
+        if (c >= 0x40 && c != 0x7F) Insert(w, e, pair, 2);
+        return 0;
+      }
+      if (IsLeadByte(c)) {
+        e.pendingLead = c;
+      } else if (c >= 0x20 && c != 0x7F) {
+        char one = static_cast<char>(c);
+        Insert(w, e, &one, 1);
+      }
+      return 0;
+    }
+    case WM_KEYDOWN:
+      switch (wParam) {
+        case VK_BACK:
+          if (e.caret > 0) {
+            std::size_t p = PreviousChar(e.text, e.caret);
+            e.text.erase(p, e.caret - p);
+            e.caret = p;
+          }
+          break;
+        case VK_DELETE:
+          e.text.erase(e.caret, NextChar(e.text, e.caret) - e.caret);
+          break;
+        case VK_LEFT:
+          if (e.caret > 0) e.caret = PreviousChar(e.text, e.caret);
+          break;
+        case VK_RIGHT:
+          e.caret = NextChar(e.text, e.caret);
+          break;
+        case VK_HOME:
+          e.caret = 0;
+          break;
+        case VK_END:
+          e.caret = e.text.size();
+          break;
+        default:
+          return 0;
+      }
+      InvalidateWindow(w);
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_COMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+      InvalidateWindow(w);
+      return 0;
+    default:
+      return DefWindowProc(w, id, wParam, lParam);
+  }
+}
+
+void DrawChildWindows(Window& parent, ui::Canvas& canvas) {
+  for (Window* c : parent.children) {
+    if (!c->alive || !c->visible || !c->edit) continue;
+    const EditControl& e = *c->edit;
+    Rect r{c->x, c->y, c->x + c->clientWidth, c->y + c->clientHeight};
+    bool focused = KeyTarget(&parent) == c;
+    ui::FillRect(canvas, r, c->enabled ? 0xFFFFFFFFu : ui::color::kFace);
+    ui::FrameRect(canvas, r, focused ? ui::color::kFocus : ui::color::kBorder);
+    Font* font = e.font ? e.font : ui::UiFont();
+    Rect clip{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    int top = r.top + std::max(0, (c->clientHeight - ui::LineHeight(font)) / 2);
+    int x = r.left + 3;
+    std::uint32_t ink = c->enabled ? ui::color::kText : ui::color::kGrayText;
+    x = ui::DrawText(canvas, font, x, top, Cp932ToUtf32(std::string_view(e.text).substr(0, e.caret)), ink, clip);
+    int caretX = x;
+    if (c->ime && c->ime->composing) {
+      int start = x;
+      x = ui::DrawText(canvas, font, x, top, Cp932ToUtf32(c->ime->composition), ink, clip);
+      ui::FillRect(canvas, Rect{start, top + ui::LineHeight(font), x, top + ui::LineHeight(font) + 1}, ink);
+      caretX = x;
+    }
+    ui::DrawText(canvas, font, x, top, Cp932ToUtf32(std::string_view(e.text).substr(e.caret)), ink, clip);
+    if (focused) ui::FillRect(canvas, ui::Intersect(Rect{caretX, top, caretX + 1, top + ui::LineHeight(font)}, clip), ink);
+  }
+}
+
+}  // namespace pl
