@@ -14,6 +14,10 @@
 //   xwd_probe near FILE RECT RRGGBB TOLERANCE
 //       the number of pixels whose every channel lies within TOLERANCE of
 //       the colour RRGGBB (hex)
+//   xwd_probe sheet OUT.png COLUMNS RECT FILE...
+//       a contact sheet: the rectangle of each dump, halved in both
+//       directions, in rows of COLUMNS, with a grey gap between them;
+//       written as a PNG for a person to look at
 //
 // Exit status 0 with the answer on stdout; 2 with a reason on stderr for a
 // file that is not such a dump or a bad request.
@@ -25,6 +29,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -149,10 +155,87 @@ void Stats(const Dump& d, const Rect& r) {
   std::printf("%.6f %.6f\n", sum / n, std::sqrt(var > 0 ? var : 0));
 }
 
+// A PNG of 8-bit RGB rows, compressed with zlib.
+void WritePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
+  std::vector<std::uint8_t> raw;
+  raw.reserve(static_cast<std::size_t>(height) * (static_cast<std::size_t>(width) * 3 + 1));
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);  // no filter
+    const auto* row = rgb.data() + static_cast<std::size_t>(y) * width * 3;
+    raw.insert(raw.end(), row, row + static_cast<std::size_t>(width) * 3);
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<std::uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
+    Fail("cannot compress the sheet");
+  packed.resize(packedSize);
+  std::ofstream out(path, std::ios::binary);
+  if (!out) Fail("cannot write " + path);
+  auto put32 = [](std::vector<std::uint8_t>& v, std::uint32_t w) {
+    for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<std::uint8_t>(w >> s));
+  };
+  auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> c;
+    put32(c, static_cast<std::uint32_t>(data.size()));
+    c.insert(c.end(), type, type + 4);
+    c.insert(c.end(), data.begin(), data.end());
+    const std::uint32_t crc =
+        static_cast<std::uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(c.size() - 4)));
+    put32(c, crc);
+    out.write(reinterpret_cast<const char*>(c.data()), static_cast<std::streamsize>(c.size()));
+  };
+  out.write("\x89PNG\r\n\x1a\n", 8);
+  std::vector<std::uint8_t> ihdr;
+  put32(ihdr, static_cast<std::uint32_t>(width));
+  put32(ihdr, static_cast<std::uint32_t>(height));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
+  chunk("IHDR", ihdr);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  if (!out) Fail("cannot write " + path);
+}
+
+// Each dump's rectangle, halved, in a grid of `columns`.
+void Sheet(const std::string& outPath, int columns, const std::string& rect, char** files, int count) {
+  if (columns < 1 || count < 1) Fail("a sheet needs columns and dumps");
+  constexpr int kGap = 8;
+  int cellW = 0, cellH = 0;
+  std::vector<std::uint8_t> rgb;
+  int sheetW = 0, sheetH = 0;
+  for (int i = 0; i < count; ++i) {
+    const Dump d = Read(files[i]);
+    const Rect r = ParseRect(rect, d);
+    if (i == 0) {
+      cellW = (r.x1 - r.x0) / 2;
+      cellH = (r.y1 - r.y0) / 2;
+      const int rows = (count + columns - 1) / columns;
+      sheetW = columns * cellW + (columns + 1) * kGap;
+      sheetH = rows * cellH + (rows + 1) * kGap;
+      rgb.assign(static_cast<std::size_t>(sheetW) * sheetH * 3, 96);
+    }
+    const int ox = kGap + (i % columns) * (cellW + kGap), oy = kGap + (i / columns) * (cellH + kGap);
+    for (int y = 0; y < cellH; ++y) {
+      for (int x = 0; x < cellW; ++x) {
+        int sum[3] = {0, 0, 0}, n = 0;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx) {
+            const int sx = r.x0 + 2 * x + dx, sy = r.y0 + 2 * y + dy;
+            if (sx >= r.x1 || sy >= r.y1) continue;
+            const Rgb& p = d.At(sx, sy);
+            sum[0] += p.r, sum[1] += p.g, sum[2] += p.b, ++n;
+          }
+        auto* o = rgb.data() + (static_cast<std::size_t>(oy + y) * sheetW + ox + x) * 3;
+        for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(n ? sum[c] / n : 0);
+      }
+    }
+  }
+  WritePng(outPath, sheetW, sheetH, rgb);
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: xwd_probe size FILE | stats FILE RECT | diff FILE1 FILE2 RECT TOLERANCE |"
-               " near FILE RECT RRGGBB TOLERANCE\n");
+               " near FILE RECT RRGGBB TOLERANCE | sheet OUT.png COLUMNS RECT FILE...\n");
   return 2;
 }
 
@@ -202,6 +285,10 @@ int main(int argc, char** argv) {
       }
     }
     std::printf("%ld\n", n);
+    return 0;
+  }
+  if (what == "sheet" && argc >= 6) {
+    Sheet(argv[2], ParseInt(argv[3], 10), argv[4], argv + 5, argc - 5);
     return 0;
   }
   return Usage();
