@@ -3,6 +3,7 @@
 #include "engine/global_file.h"
 #include "engine/save_slot.h"
 #include "engine/script_box.h"
+#include "engine/system_commands.h"
 #include "engine/variable_commands.h"
 #include "framework/app_base.h"
 #include "framework/display_mode.h"
@@ -42,7 +43,7 @@ const char kHomePageUrl[] = "https://kivzo.example/";
 
 namespace {
 
-// The title the window caption and the version dialog show.
+// The caption until the script names the game (`title`).
 const char* GameTitle() { return SJ("kivzo サンプルゲーム"); }
 
 pl::LRESULT VersionDlgProc(pl::Dialog* dlg, std::uint32_t uMsg, pl::WPARAM wParam, pl::LPARAM lParam) {
@@ -167,8 +168,9 @@ int CKivBase::EnsureSaveFolder(const char* subFolder) {
 
 int CKivBase::InitApplication(pl::Window* hWnd, void*) {
   // 1.-3.
-  m_strCaption = GameTitle();
-  pl::SetWindowText(hWnd, m_strCaption);
+  m_Script.m_strCaption = GameTitle();
+  m_Script.m_strChapter.clear();
+  pl::SetWindowText(hWnd, WindowCaption(m_Script));
   // 4.
   if (pl::GetScreenBitsPerPixel() == 8) {
     pl::MessageBox(nullptr, SJ("65536色以上のカラーモードでお楽しみ下さい。"), SJ("中止"), pl::MB_OK);
@@ -647,27 +649,33 @@ void CKivBase::ResetToTitle(bool fromMenu) {
   m_Tables.ForgetOrderWarnings();
   if (fromMenu) {
     if (CTextWindow* w = m_Tables.CurrentWindow()) w->HomeText();
-    for (std::int32_t i = 1; i < m_Tables.SpriteCount(); ++i) {
-      if (CLayerImage* sprite = m_Tables.SpriteAt(i)) {
-        sprite->m_nBlendMode = 0;
-        sprite->m_nShownState = 0;
-        sprite->m_nState2 = 0;
-      }
-    }
     m_Text.m_Settings.readMarkDisplay = 1;
     Presentation().m_nRightClickValue = -1;
-    Presentation().m_bRasterOn = 0;
-    m_Weather.m_nState = 0;
-    m_Weather.m_nAlpha = 0;
-    m_Weather.m_nPending = 3;
-    m_Overlay.m_nState = 0;
-    m_Overlay.m_nAlpha = 0;
-    SetSpriteTone(0);
   }
+  // Nothing the game put over its scenes outlives it, by the menu or by
+  // `backtitle`: the title is drawn as it was first shown, whatever its
+  // script clears itself. (The frame hook's reset below hides every sprite,
+  // button and gauge and the windows, and clears the layers.)
+  for (std::int32_t i = 1; i < m_Tables.SpriteCount(); ++i) {
+    if (CLayerImage* sprite = m_Tables.SpriteAt(i)) {
+      sprite->m_nBlendMode = 0;
+      sprite->m_nShownState = 0;
+      sprite->m_nState2 = 0;
+    }
+  }
+  Presentation().m_bRasterOn = 0;
+  m_Weather.m_nState = 0;
+  m_Weather.m_nAlpha = 0;
+  m_Weather.m_nPending = 3;
+  m_Overlay.m_nState = 0;
+  m_Overlay.m_nAlpha = 0;
+  SetSpriteTone(0);
   m_Script.StartScript("TITLE");
   m_SaveData.m_ReadMarks.Save(m_Script, m_strProgramFolder);
   m_Script.CutStackToTop();
-  if (m_hWnd) pl::SetWindowText(m_hWnd, m_strCaption);
+  // The title belongs to no chapter: the window shows the game's caption.
+  m_Script.m_strChapter.clear();
+  ShowWindowCaption(m_Script);
   Scene().m_pfnFrameHook = &ResetAllWindows;
 }
 
@@ -690,7 +698,7 @@ void CKivBase::OpenScreen(std::int32_t which, std::string_view text) {
 void CKivBase::ShowVersionDialog(pl::Window* hWnd) {
   // Deactivation must not leave a full-screen mode while the dialog runs.
   m_App.m_bModal = 1;
-  pl::DialogBoxParam(hWnd, 151, &VersionDlgProc, reinterpret_cast<pl::LPARAM>(m_strCaption.c_str()));
+  pl::DialogBoxParam(hWnd, 151, &VersionDlgProc, reinterpret_cast<pl::LPARAM>(m_Script.m_strCaption.c_str()));
   m_App.m_bModal = 0;
 }
 

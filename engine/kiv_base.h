@@ -160,7 +160,6 @@ class CKivBase : public IWinHook, public IEngineHost {
   std::uint32_t m_dwLastPass = 0;
   std::uint32_t m_dwLastTick = 0;
   pl::Point m_ptMouse;
-  std::string m_strCaption;           // the game's title, CP932
   std::unique_ptr<pl::Menu> m_pMenu;  // menu 101
   // The nine screens: owned here, made with the engine object; the
   // references name them (a file that uses one includes its header).

@@ -9,6 +9,7 @@
 #include "engine/save_file.h"
 #include "engine/script_engine.h"
 #include "engine/script_loader.h"
+#include "engine/system_commands.h"
 #include "framework/byte_io.h"
 #include "framework/globals.h"
 #include "framework/sjis.h"
@@ -321,9 +322,6 @@ int LoadGame(SaveGameContext& ctx, int slot, int ask) {
     eng.m_bSaveEnabled = 1;
     eng.m_bLoadEnabled = 1;
   }
-  if (pl::Window* w = GetMainWindowHandle()) {
-    pl::SetWindowText(w, eng.m_strChapter.empty() ? eng.m_strCaption
-                                                   : eng.m_strCaption + SJ(" － ") + eng.m_strChapter);
-  }
+  ShowWindowCaption(eng);
   return 1;
 }

@@ -19,25 +19,15 @@ namespace {
 // The caption and the chapter title are 64-byte fields of the save data.
 constexpr std::size_t kCaptionMax = 63;
 
-void SetCaptionText(const std::string& text) {
-  pl::Window* w = GetMainWindowHandle();
-  if (w) pl::SetWindowText(w, text);
-}
-
-std::string CaptionWithChapter(const CScriptEngine& eng) {
-  if (eng.m_strChapter.empty()) return eng.m_strCaption;
-  return eng.m_strCaption + SJ(" － ") + eng.m_strChapter;
-}
-
 void CmdTitle(CScriptEngine& eng, CScriptFrame&) {
   eng.m_strCaption = sjis::CutBounded(eng.m_Args[0].Text(), kCaptionMax);
   eng.m_strChapter.clear();
-  SetCaptionText(eng.m_strCaption);
+  ShowWindowCaption(eng);
 }
 
 void CmdMemo(CScriptEngine& eng, CScriptFrame&) {
   eng.m_strChapter = sjis::CutBounded(eng.m_Args[0].Text(), kCaptionMax);
-  const std::string caption = CaptionWithChapter(eng);
+  const std::string caption = WindowCaption(eng);
   pl::Window* w = GetMainWindowHandle();
   if (w && !sjis::EqualNoCase(pl::GetWindowText(w), caption)) pl::SetWindowText(w, caption);
 }
@@ -158,6 +148,15 @@ void CmdClrBacklog(CScriptEngine& eng, CScriptFrame&) {
 }
 
 }  // namespace
+
+std::string WindowCaption(const CScriptEngine& eng) {
+  if (eng.m_strChapter.empty()) return eng.m_strCaption;
+  return eng.m_strCaption + SJ(" － ") + eng.m_strChapter;
+}
+
+void ShowWindowCaption(const CScriptEngine& eng) {
+  if (pl::Window* w = GetMainWindowHandle()) pl::SetWindowText(w, WindowCaption(eng));
+}
 
 void InstallSystemCommands(CScriptEngine& eng) {
   eng.SetCommandHandler(CMD_TITLE, &CmdTitle);

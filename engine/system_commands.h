@@ -4,6 +4,16 @@
 // and clearing the backlog.
 #pragma once
 
+#include <string>
+
 class CScriptEngine;
 
 void InstallSystemCommands(CScriptEngine& eng);
+
+// The game has one caption (the engine's own title until the script's
+// `title` names the game); the window shows it alone, or with the chapter
+// title of `memo` after it. Every place that sets the window's text (the
+// start, `title`, `memo`, a load, the return to the title) takes it from
+// here.
+std::string WindowCaption(const CScriptEngine& eng);
+void ShowWindowCaption(const CScriptEngine& eng);

@@ -306,10 +306,14 @@ void CObjectTables::HideAllObjects() {
     s->m_nY = 0;
     s->m_nFrameCount = 0;
   }
+  // A hidden button loses its caption too, as `btnreset` and `btnoff` take
+  // it: a later `btnset` without one (a title's buttons after a game's)
+  // must not draw the old caption over its picture.
   for (auto& b : m_Buttons) {
     b->m_Image.m_szName[0] = '\0';
     b->m_nState = 3;
     b->m_bPressed = 0;
+    b->m_szCaption[0] = '\0';
   }
   for (auto& g : m_Gauges) g->m_bShown = 0;
 }
