@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "scene/pending.h"
+#include "tests/e2e/demo_stage.h"
 #include "tests/e2e/scene_script_fixture.h"
 
 namespace {
@@ -159,6 +161,87 @@ TEST_P(Spin, TheSpriteTurnsAboutItsOwnCentre) {
   EXPECT_EQ(greenCovered, 0) << "frames in which the spin covered the other character";
   EXPECT_EQ(sideSum > 0 ? 1 : sideSum < 0 ? -1 : 0, c.side) << "the red half's offset, summed: " << sideSum;
   EXPECT_EQ(endInk, 0) << "the sprite is gone at the end";
+}
+
+// The sample game's own pictures, placed as its chapter 3 places them:
+// ミナ at LEFT and ソラ at RIGHT, both by their centres; ソラ spins away with
+// the chapter's own line. Her ink is what differs from the scene after the
+// spin (ミナ and the background alone).
+struct StagedSpin : kvtest::SceneScript {
+  kvtest::TitleStart sound;
+};
+
+struct Box {
+  int x0 = ScreenPicture::kW, y0 = ScreenPicture::kH, x1 = -1, y1 = -1;
+  long long count = 0;
+  void Add(int x, int y) {
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    ++count;
+  }
+};
+Box Differing(const ScreenPicture& a, const ScreenPicture& b) {
+  Box box;
+  for (int y = 0; y < ScreenPicture::kH; ++y) {
+    for (int x = 0; x < ScreenPicture::kW; ++x) {
+      const std::uint32_t p = a.Rgb(x, y), q = b.Rgb(x, y);
+      const int d = std::abs(ScreenPicture::R(p) - ScreenPicture::R(q)) + std::abs(ScreenPicture::G(p) - ScreenPicture::G(q)) +
+                    std::abs(ScreenPicture::B(p) - ScreenPicture::B(q));
+      if (d > 24) box.Add(x, y);
+    }
+  }
+  return box;
+}
+
+TEST_F(StagedSpin, SorasSpinInChapterThreeStaysAboutHerOwnCentre) {
+  kvtest::CopyStagedGame(folder.path());
+  startScript = pl::Utf8ToCp932(Script({"var(%still)", "var(%done)", "spr(5)", "ch(1,6,1)", "ch(2,6,1)",
+                                        "bgon(\"bg04\",0,0)", "chon(1,\"T1mina\",LEFT,80,0,0)",
+                                        "chon(2,\"ch_sora\",RIGHT,80,0,0)", "ud(0)", "%still=1", "wait(300)",
+                                        "ef(2,30,0,0,0,800)", "%done=1"}));
+  ScreenPicture still;
+  std::vector<ScreenPicture> spin;
+  ScreenPicture after;
+  int stillAt = -1, doneAt = -1;
+  onPump = [&](int count) {
+    sound.PlayDevice(fake);
+    if (stillAt < 0 && Var("still") == 1) stillAt = count;
+    if (doneAt < 0 && Var("done") == 1) doneAt = count;
+    const bool newFrame = NewFramePresented();
+    const PendingOp& op = Scene().m_Ops[0];
+    if (still.Empty() && stillAt >= 0 && count >= stillAt + 3 && op.code != 64) still = Presented();
+    if (!still.Empty() && doneAt < 0 && newFrame && op.code == 64 &&
+        fake.manualClock().TickMs() - static_cast<std::uint32_t>(op.p[4]) > 70)
+      spin.push_back(Presented());
+    if (doneAt >= 0 && count == doneAt + 10) {
+      after = Presented();
+      QuitYes();
+    }
+  };
+  Run();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(OtherBoxes().empty()) << Texts(fake.boxes);
+  ASSERT_FALSE(still.Empty());
+  ASSERT_FALSE(after.Empty()) << "the spin never ended";
+  ASSERT_GT(spin.size(), 5u) << "the spin ran over several frames";
+  const Box sora = Differing(still, after);
+  ASSERT_GT(sora.count, 5000) << "ソラ stood on the screen before the spin";
+  // Placed by her centre at RIGHT: her picture's middle is at x 767.
+  EXPECT_NEAR(sora.x0 + sora.x1, 2 * 767, 4) << sora.x0 << ".." << sora.x1;
+  const int side = std::max(sora.x1 - sora.x0, sora.y1 - sora.y0) + 1;
+  int k = 0;
+  for (const ScreenPicture& frame : spin) {
+    SCOPED_TRACE("spin frame " + std::to_string(k++));
+    const Box turning = Differing(frame, after);
+    if (turning.count == 0) continue;
+    // Her figure is not symmetric in its picture, and its feet are below
+    // the screen's edge: as it turns, its box's middle moves a little, but
+    // stays within a quarter of her width of where she stood.
+    EXPECT_NEAR(turning.x0 + turning.x1, sora.x0 + sora.x1, (sora.x1 - sora.x0) / 2)
+        << "her box " << turning.x0 << ".." << turning.x1;
+    // Within the square of her size about her middle: never over ミナ.
+    EXPECT_GE(turning.x0 * 2, sora.x0 + sora.x1 - side - 2);
+    EXPECT_LE(turning.x1 * 2, sora.x0 + sora.x1 + side + 2);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Spin, ::testing::ValuesIn(kCases),
