@@ -61,7 +61,10 @@ void CmdFnt(CScriptEngine& eng, CScriptFrame&) {
   const std::int32_t shadowColor = eng.m_Args[3].Int();
   std::int32_t shadow = eng.m_nShadow;
   if (offset != 0) shadow = static_cast<std::int32_t>((offset << 24) | (static_cast<std::uint32_t>(shadowColor) & 0xFFFFFFu));
-  if (size == eng.m_nTextSize && color == eng.m_nTextColor && shadow == eng.m_nShadow) return;
+  // Unchanged words keep the font, once there is one: a spacing of 0 means
+  // no font has been made and measured yet.
+  if (eng.m_nLetterSpacing > 0 && size == eng.m_nTextSize && color == eng.m_nTextColor && shadow == eng.m_nShadow)
+    return;
   eng.m_nTextSize = size;
   eng.m_nTextColor = color;
   eng.m_nShadow = shadow;

@@ -225,10 +225,17 @@ void CmdEf(CScriptEngine& eng, CScriptFrame&) {
   } else if (kind == 30) {
     CLayerImage* s = EffectSprite("ef", index);
     if (!s) return;
-    a = Aligned(*s, a, +1);
+    // The sprite turns about its own centre where it stands, moved by a
+    // and b: 0, 0 spins it in place. Its place already holds its alignment
+    // (a sprite placed by its centre has that centre at the x it was given).
+    auto moved = [](std::int32_t at, std::int32_t by) {
+      using Lim = std::numeric_limits<std::int32_t>;
+      return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{at} + by, Lim::min(), Lim::max()));
+    };
+    const std::int32_t left = moved(s->m_nX, a), top = moved(s->m_nY, b);
     // The turning direction is read from the time's own argument: 0 turns
     // one way, any other value the other.
-    SetPendingOp(64, index, a, b, time, now, ScriptArgInt(eng, 6));
+    SetPendingOp(64, index, left, top, time, now, ScriptArgInt(eng, 6));
   } else {
     started = false;
   }

@@ -665,9 +665,14 @@ void CConfigMode::ApplyFontFace() {
   if (!IsValidFontFace(m_Work.m_szFontFace)) return;
   live.m_strFontFace = m_Work.m_szFontFace;
   CAntiFont& font = GetAntiFont();
-  const int height = font.HasFont() ? font.GetLogFont().lfHeight / 4 : live.m_nFontSize;
-  LogFontA lf = MakeLogFont(live.m_strFontFace.c_str(), height > 0 ? height : live.m_nFontSize, 700);
+  CScriptEngine* script = Presentation().m_pScript;
+  // The message font keeps the script's size; the new face has a cell of
+  // its own, and the letter spacing follows it.
+  int height = script ? script->m_nTextSize : (font.HasFont() ? font.GetLogFont().lfHeight / 4 : live.m_nFontSize);
+  if (height <= 0) height = live.m_nFontSize;
+  LogFontA lf = MakeLogFont(live.m_strFontFace.c_str(), height, 700);
   font.SetFont(lf);
+  if (script) script->m_nLetterSpacing = font.CellWidth();
   if (Scene().m_nPendingState == PND_BACKLOG) {
     if (Presentation().m_pfnRedrawBacklogPage) Presentation().m_pfnRedrawBacklogPage();
     return;

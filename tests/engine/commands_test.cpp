@@ -229,14 +229,18 @@ TEST_F(CommandsTest, ModeWaitsAndSwitches) {
 }
 
 TEST_F(CommandsTest, Font) {
+  // The words the engine starts with, before any font was made: the font
+  // is made and measured all the same.
   Lines({"fnt(20,16777215,0,0)"});
-  EXPECT_TRUE(scene.fontSizes.empty());  // nothing changed
-  Lines({"fnt(24,255,0,0)"});
-  EXPECT_EQ(scene.fontSizes, (std::vector<std::int32_t>{24}));
+  EXPECT_EQ(scene.fontSizes, (std::vector<std::int32_t>{20}));
   EXPECT_EQ(eng.m_nLetterSpacing, 22);
+  Lines({"fnt(20,16777215,0,0)"});
+  EXPECT_EQ(scene.fontSizes.size(), 1u);  // nothing changed
+  Lines({"fnt(24,255,0,0)"});
+  EXPECT_EQ(scene.fontSizes, (std::vector<std::int32_t>{20, 24}));
   Lines({"fnt(24,255,258,0x123456)"});
   EXPECT_EQ(eng.m_nShadow, 0x02123456);  // the offset masked to its byte
-  EXPECT_EQ(scene.fontSizes.size(), 2u);
+  EXPECT_EQ(scene.fontSizes.size(), 3u);
 }
 
 TEST_F(CommandsTest, CaptionAndExit) {
