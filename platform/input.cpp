@@ -17,6 +17,7 @@ namespace {
 struct InputState {
   std::atomic<bool> keys[256] = {};
   std::atomic<bool> keyTaps[256] = {};
+  std::atomic<bool> keyOfField[256] = {};  // went down while a text field had the keyboard
   std::atomic<bool> buttons[3] = {};
   std::atomic<bool> buttonTaps[3] = {};
   std::atomic<bool> readSincePump{false};
@@ -32,6 +33,12 @@ InputState& State() {
 }
 
 bool Focused() { return GetActiveWindow() != nullptr; }
+
+// A text field of the active window has the keyboard.
+bool FieldHasKeyboard() {
+  Window* active = GetActiveWindow();
+  return active && KeyTarget(active) != active;
+}
 
 // A read of one key: down while held, and once more after a tap that no read
 // has seen yet.
@@ -54,6 +61,10 @@ void Write(std::atomic<bool>& state, std::atomic<bool>& tap, bool down) {
 bool IsKeyDown(int scanCode) {
   if (scanCode < 0 || scanCode > 255 || !Focused()) return false;
   InputState& s = State();
+  if (s.keyOfField[scanCode].load() && !FieldHasKeyboard()) {
+    s.keyTaps[scanCode].store(false);
+    return false;
+  }
   return Read(s.keys[scanCode], s.keyTaps[scanCode]);
 }
 
@@ -78,10 +89,13 @@ void SetCursorPos(Point screen) {
   s.cursor = screen;
 }
 
-void SetKeyState(int scanCode, bool down) {
+void SetKeyState(int scanCode, bool down, bool toField) {
   if (scanCode < 0 || scanCode > 255) return;
   InputState& s = State();
   Write(s.keys[scanCode], s.keyTaps[scanCode], down);
+  // A release ends the field's hold; a press is the field's or the program's
+  // by where the keyboard is as it comes (a repeat included).
+  s.keyOfField[scanCode].store(down && toField);
 }
 
 void SetMouseButtonState(int button, bool down) {
@@ -103,6 +117,7 @@ void SetCursorState(Point screen) {
 void ReleaseAllKeys() {
   InputState& s = State();
   for (auto& k : s.keys) k.store(false);
+  for (auto& k : s.keyOfField) k.store(false);
   for (auto& b : s.buttons) b.store(false);
   ForgetTaps();
 }

@@ -54,8 +54,12 @@ Point GetCursorPos();
 void SetCursorPos(Point screen);
 
 // For the input step (input_step.h), which the backends feed: the state it
-// keeps.
-void SetKeyState(int scanCode, bool down);
+// keeps. `toField`: the key went down while a text field had the keyboard.
+// Such a key is the field's: once the program has the keyboard again it
+// reads as up until it is released, or pressed again for the program. A
+// shortcut typed into a field (Ctrl+A) must not go on acting in the game,
+// even when the input method keeps the key's release to itself.
+void SetKeyState(int scanCode, bool down, bool toField = false);
 void SetMouseButtonState(int button, bool down);
 void SetCursorState(Point screen);
 // Whether the key or button is held now, without taking its tap.

@@ -60,7 +60,7 @@ void InputStep::Wheel(Window& w, int notches) {
 }
 
 void InputStep::Key(Window& w, int scanCode, std::uint32_t vk, bool down, bool repeat, bool altHeld) {
-  SetKeyState(scanCode, down);
+  SetKeyState(scanCode, down, KeyTarget(&w) != &w);
   const bool alt = altHeld || vk == VK_MENU;
   if (down) altAlone_ = vk == VK_MENU ? !repeat || altAlone_ : false;
   if (!vk) return;

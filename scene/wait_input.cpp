@@ -164,6 +164,21 @@ bool StillInCurrentWindow(const CWindowButton* b) {
   return false;
 }
 
+// The window button the player clicked, for as long as the pointer has
+// stayed on it since. A pointer resting on a button holds auto mode (its
+// automatic click never works the button), but the click that put the
+// pointer there was the player's own: above all the click on "automode",
+// after which auto mode would otherwise wait until the pointer moved away.
+// So the automatic click passes over this button until the pointer leaves.
+const CWindowButton* g_ClickedButton = nullptr;
+
+void ForgetClickedButtonOnceLeft(int px, int py) {
+  if (!g_ClickedButton) return;
+  const CTextWindow* w = CurrentWindow();
+  if (!w || !StillInCurrentWindow(g_ClickedButton) || !ButtonBox(*w, *g_ClickedButton).Holds(px, py))
+    g_ClickedButton = nullptr;
+}
+
 // The action of a system button; non-zero when its screen did something
 // the button should keep showing (a game loaded, the settings changed).
 int RunButtonAction(const char* name) {
@@ -509,8 +524,9 @@ int OnSystemButton(int fromUser, int lookOnly) {
     }
   }
   if (!hit) return 0;
-  // Auto mode and the wheel never open a screen.
-  if (fromUser == 0) return 1;
+  // Auto mode and the wheel never open a screen; the button the player has
+  // just clicked does not hold them either.
+  if (fromUser == 0) return hit == g_ClickedButton ? 0 : 1;
   const Box box = ButtonBox(*w, *hit);
   DrawWindowButton(hit->m_Image, box.x, box.y, kLookPressed, kButtonRowsLessOne, kToLayer0, kFromLayer2);
   PresentScreenArea(box.x, box.y, box.w, box.h);
@@ -519,7 +535,11 @@ int OnSystemButton(int fromUser, int lookOnly) {
   const std::string name(hit->m_szAction, strnlen(hit->m_szAction, sizeof hit->m_szAction));
   const int result = RunButtonAction(name.c_str());
   const bool keepsLook = result != 0 && (name == "loadmenu" || name == "quickload" || name == "config");
-  if (StillInCurrentWindow(hit)) hit->m_nLook = keepsLook ? kLookPressed : kLookNormal;
+  g_ClickedButton = nullptr;
+  if (StillInCurrentWindow(hit)) {
+    hit->m_nLook = keepsLook ? kLookPressed : kLookNormal;
+    g_ClickedButton = hit;
+  }
   return 1;
 }
 
@@ -759,6 +779,7 @@ void OnMouseHover(pl::Window* hWnd) {
 }
 
 void HoverAt(int x, int y) {
+  ForgetClickedButtonOnceLeft(x, y);
   const std::uint32_t state = Scene().m_nPendingState;
   CTextWindow* w = CurrentWindow();
   const bool shown = w && w->m_nState == 1;
