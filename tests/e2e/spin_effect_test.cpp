@@ -32,6 +32,7 @@ const Case kCases[] = {
     {"direction 0 (time 1000)", 0, "ef(1,30,600,300,0,0)", 600, 300, +1},
     {"direction 900 (time 900)", 0, "ef(1,30,600,300,0,900)", 600, 300, -1},
     {"alignment 1 moves the place by half the width", 1, "ef(1,30,570,300,0,900)", 600, 300, -1},
+    {"CENTER is x 512 moved by the alignment", 1, "ef(1,30,CENTER,300,0,900)", 542, 300, -1},
 };
 
 struct Spin : kvtest::SceneScript, ::testing::WithParamInterface<Case> {};
