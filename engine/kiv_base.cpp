@@ -1,5 +1,7 @@
 #include "engine/kiv_base.h"
 
+#include <cctype>
+
 #include "engine/global_file.h"
 #include "engine/save_slot.h"
 #include "engine/script_box.h"
@@ -62,6 +64,28 @@ pl::LRESULT VersionDlgProc(pl::Dialog* dlg, std::uint32_t uMsg, pl::WPARAM wPara
     default:
       return 0;
   }
+}
+
+// Only a web address goes to the system's opener: given a file, a program
+// or another scheme it would open or run whatever the text names.
+bool IsWebAddress(std::string_view text) {
+  std::size_t rest = 0;
+  for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+    if (text.size() < scheme.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < scheme.size() && same; ++i) {
+      same = std::tolower(static_cast<unsigned char>(text[i])) == scheme[i];
+    }
+    if (same) rest = scheme.size();
+  }
+  if (rest == 0) return false;
+  // A host, and no spaces or control characters anywhere.
+  if (rest >= text.size() || text[rest] == '/' || text[rest] == '?' || text[rest] == '#') return false;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b == 0x7F) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -697,7 +721,13 @@ void CKivBase::OpenScreen(std::int32_t which, std::string_view text) {
     case 7: QuickSave(); break;
     case 8: QuickLoad(); break;
     case 9: RunConfigMode(); break;
-    case 11: pl::OpenUrl(pl::Cp932ToUtf8(text)); break;
+    case 11:
+      if (IsWebAddress(text)) {
+        pl::OpenUrl(pl::Cp932ToUtf8(text));
+      } else {
+        ScriptBox(SJ("floatコマンドの引数が不正です。"), SJ("デバッグ"));
+      }
+      break;
     default: break;
   }
 }

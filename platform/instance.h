@@ -1,5 +1,7 @@
 // The single-instance lock: a name bound in the abstract UNIX socket
 // namespace. The kernel frees it when the process ends, however it ends.
+// The lock is the user's: every user of the machine runs a copy of their
+// own, and only a user's second copy is refused.
 #pragma once
 #include <string>
 

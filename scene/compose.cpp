@@ -10,9 +10,11 @@
 #include "engine/settings_record.h"
 #include "framework/app_base.h"
 #include "framework/arc.h"
+#include "framework/byte_io.h"
 #include "framework/display_mode.h"
 #include "framework/globals.h"
 #include "framework/sjis.h"
+#include "graphics/abm_decoder.h"
 #include "graphics/anti_font.h"
 #include "graphics/blit.h"
 #include "graphics/layer_draw.h"
@@ -113,6 +115,70 @@ int ExportBmp(const std::string& fileName, const std::vector<std::uint8_t>& data
     return 0;
   }
   return 1;
+}
+
+// The export is a picture a player's viewer opens: a BMP under a ".bmp"
+// name. A plain BMP (8 or 24 bits, whatever its name) goes as it is; the
+// coded pictures (the single images of variants 32 and 248, the first frame
+// of the stacked variants 1 and 3) are decoded and written as a 24-bit BMP.
+// The part images of variant 2 have no one picture to give and go as they
+// are, under their own name.
+void MakeViewableBmp(std::string& fileName, std::vector<std::uint8_t>& bytes) {
+  AbmHeader h;
+  const ByteSpan file(bytes.data(), bytes.size());
+  if (!ParseAbmHeader(file, &h) || !AbmSizeOk(h)) return;
+  if (!IsPlainBmp(h)) {
+    const int v = h.variant;
+    if (h.height <= 0) return;
+    const std::size_t pixels = static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height);
+    std::vector<std::uint32_t> px;
+    if (v == kAbmCoded32 || v == kAbmIndexCoded) {
+      if (pixels > kMaxPicturePixels) return;
+      px.assign(pixels, 0);
+      DecodeSingleImage(file, h, reinterpret_cast<std::uint8_t*>(px.data()), pixels);
+    } else if (v == kAbmStacked || v == kAbmStackedCoded) {
+      if (h.frameCount == 0 || static_cast<std::uint64_t>(pixels) * h.frameCount > kMaxPicturePixels) return;
+      px.assign(pixels * h.frameCount, 0);
+      DecodeStackedFrames(file, h, px.data());
+      px.resize(pixels);
+    } else {
+      return;
+    }
+    const std::uint32_t rowBytes = (static_cast<std::uint32_t>(h.width) * 3 + 3) & ~3u;
+    const std::uint32_t dataBytes = rowBytes * static_cast<std::uint32_t>(h.height);
+    byteio::ByteWriter out;
+    out.U8('B');
+    out.U8('M');
+    out.U32(static_cast<std::uint32_t>(kAbmInfoEnd) + dataBytes);
+    out.U32(0);
+    out.U32(static_cast<std::uint32_t>(kAbmInfoEnd));
+    out.U32(40);
+    out.I32(h.width);
+    out.I32(h.height);  // rows bottom-up
+    out.U16(1);
+    out.U16(24);
+    out.U32(0);
+    out.U32(dataBytes);
+    out.U32(2835);  // 72 dpi
+    out.U32(2835);
+    out.U32(0);
+    out.U32(0);
+    for (std::int32_t y = h.height - 1; y >= 0; --y) {
+      const std::uint32_t* row = px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(h.width);
+      for (std::int32_t x = 0; x < h.width; ++x) {
+        out.U8(static_cast<std::uint8_t>(row[x]));
+        out.U8(static_cast<std::uint8_t>(row[x] >> 8));
+        out.U8(static_cast<std::uint8_t>(row[x] >> 16));
+      }
+      out.Zeros(rowBytes - static_cast<std::uint32_t>(h.width) * 3);
+    }
+    bytes = out.Take();
+  }
+  const std::size_t dot = fileName.size() >= 4 ? fileName.size() - 4 : std::string::npos;
+  if (dot != std::string::npos && fileName[dot] == '.' &&
+      sjis::EqualNoCase(std::string_view(fileName).substr(dot + 1), "abm")) {
+    fileName.replace(dot + 1, 3, "bmp");
+  }
 }
 
 void PictureBox(const std::string& what, const char* caption) {
@@ -523,6 +589,8 @@ int LoadBmpImage(const char* name, CArc* archive) {
     PictureBox(n, SJ("ファイルオープンエラー"));
     return 0;
   }
-  ExportBmp(fileName, bytes);
+  std::string exportName = fileName;
+  MakeViewableBmp(exportName, bytes);
+  ExportBmp(exportName, bytes);
   return 1;
 }

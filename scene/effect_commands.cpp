@@ -38,13 +38,6 @@ void HideAllWindows() {
   Presentation().m_bLayersNeedRebuild = 1;
 }
 
-// The alignment's share of a target x (1 centred, 2 right edge).
-std::int32_t Aligned(const CLayerImage& s, std::int32_t x, int sign) {
-  if (s.m_nAlign == 1) return x + sign * (s.m_nWidth / 2);
-  if (s.m_nAlign == 2) return x + sign * s.m_nWidth;
-  return x;
-}
-
 void ToneHook(CLayerImage& record) {
   if (g_nSpriteTone != 0) ApplySpriteTone(record, g_nSpriteTone);
 }
@@ -189,7 +182,7 @@ void CmdEf(CScriptEngine& eng, CScriptFrame&) {
   if (kind >= 1 && kind <= 4) {
     CLayerImage* s = EffectSprite("ef", index);
     if (!s) return;
-    a = Aligned(*s, a, -1);
+    a = SpriteTargetX(*s, a);
     SetPendingOp(38 + kind, index, a, b, arg5, time, now);
   } else if (kind >= 5 && kind <= 7) {
     CLayerImage* s = EffectSprite("ef", index);
@@ -197,16 +190,7 @@ void CmdEf(CScriptEngine& eng, CScriptFrame&) {
     if (kind == 6) {
       ShowSprite(index, ScriptArgInt(eng, 7), ScriptArgText(eng, 5), ScriptArgInt(eng, 8), 0, s->m_nRowsLessOne);
     }
-    // The target takes the named places as `chon` does; NON stays put.
-    if (a >= kPosWordLeft && a <= kPosWordNon) a = kPosLeft + (a - kPosWordLeft);
-    if (a == kPosKeep) {
-      a = s->m_nX;
-    } else {
-      if (a == kPosLeft) a = 256;
-      if (a == kPosCentre) a = 512;
-      if (a == kPosRight) a = 767;
-      a = Aligned(*s, a, -1);
-    }
+    a = SpriteTargetX(*s, a);
     SetPendingOp(38 + kind, index, s->m_nX, s->m_nY, a - s->m_nX, b - s->m_nY, time, now);
   } else if (kind == 8 || kind == 9) {
     CLayerImage* s = EffectSprite("ef", index);
@@ -225,14 +209,17 @@ void CmdEf(CScriptEngine& eng, CScriptFrame&) {
   } else if (kind == 30) {
     CLayerImage* s = EffectSprite("ef", index);
     if (!s) return;
-    // The sprite turns about its own centre where it stands, moved by a
-    // and b: 0, 0 spins it in place. Its place already holds its alignment
-    // (a sprite placed by its centre has that centre at the x it was given).
+    // The sprite turns about its own centre. A named place (LEFT, CENTER,
+    // RIGHT) puts it there as `chon` would, NON keeps it where it stands; a
+    // number moves it from where it stands, so 0, 0 spins it in place. Its
+    // place already holds its alignment (a sprite placed by its centre has
+    // that centre at the x it was given).
     auto moved = [](std::int32_t at, std::int32_t by) {
       using Lim = std::numeric_limits<std::int32_t>;
       return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{at} + by, Lim::min(), Lim::max()));
     };
-    const std::int32_t left = moved(s->m_nX, a), top = moved(s->m_nY, b);
+    const std::int32_t left = IsPositionWord(a) ? SpriteTargetX(*s, a) : moved(s->m_nX, a);
+    const std::int32_t top = moved(s->m_nY, b);
     // The turning direction is read from the time's own argument: 0 turns
     // one way, any other value the other.
     SetPendingOp(64, index, left, top, time, now, ScriptArgInt(eng, 6));
@@ -265,7 +252,7 @@ void CmdEfex(CScriptEngine& eng, CScriptFrame&) {
     if (kind == 12) {
       ShowSprite(index, ScriptArgInt(eng, 6), ScriptArgText(eng, 5), ScriptArgInt(eng, 7), 0, s->m_nRowsLessOne);
     }
-    AddPendingOp(57 + kind, index, s->m_nX, s->m_nY, Aligned(*s, a, -1), b);
+    AddPendingOp(57 + kind, index, s->m_nX, s->m_nY, SpriteTargetX(*s, a), b);
   }
 }
 

@@ -336,7 +336,8 @@ void CMessageText::EndOfLine(CTextWindow& w, std::size_t cursor) {
   SceneState& s = Scene();
   if (s.m_nRunMode >= 0 && s.m_nRunMode <= 2 && TextSpeed() < 4) {
     if (s.m_nPendingState != PND_BACKLOG) s.m_nPendingState = PND_PROMPT_PAGE;
-    s.m_nRunMode = RUN_NORMAL;
+    // Skipping disabled outlasts the line.
+    if (s.m_nRunMode != RUN_NOSKIP) s.m_nRunMode = RUN_NORMAL;
   } else {
     EndWait();
   }
@@ -357,12 +358,16 @@ void CMessageText::ShowTextStep() {
     m_pHost->RedrawWindow(index, true);
   }
   const std::uint32_t now = pl::TickMs();
-  if (s.m_nRunMode == RUN_NORMAL) {
+  // With skipping disabled (run mode 0) the text comes as in run mode 1;
+  // the page at once of speed 3 leaves run mode 0 as it is.
+  bool pageAtOnce = false;
+  if (s.m_nRunMode == RUN_NORMAL || s.m_nRunMode == RUN_NOSKIP) {
     static constexpr std::uint32_t kInterval[3] = {90, 45, 16};
     if (TextSpeed() >= 0 && TextSpeed() <= 2) {
       if (now - m_dwLastChar < kInterval[TextSpeed()]) return;
     } else if (TextSpeed() == 3) {
-      s.m_nRunMode = RUN_PAGE;
+      if (s.m_nRunMode == RUN_NORMAL) s.m_nRunMode = RUN_PAGE;
+      pageAtOnce = true;
     }
   }
   m_dwLastChar = now;
@@ -411,7 +416,8 @@ void CMessageText::ShowTextStep() {
         // The line's own backlog record took the cue when it was added; the
         // next record must not take it again.
         const std::string voice = sjis::CutBounded(cv->text + std::string(cue), kVoiceNameSize - 1);
-        if ((s.m_nRunMode == RUN_NORMAL || s.m_nRunMode == RUN_PAGE) && TextSpeed() < 4)
+        if ((s.m_nRunMode == RUN_NORMAL || s.m_nRunMode == RUN_PAGE || s.m_nRunMode == RUN_NOSKIP) &&
+            TextSpeed() < 4)
           m_pHost->PlayVoice(voice);
         continue;
       } else if (e == 'N' || e == 'n') {
@@ -451,7 +457,7 @@ void CMessageText::ShowTextStep() {
       AfterChar(*w, text, cur, static_cast<int>(n));
       shown = true;
     }
-    if (shown && s.m_nRunMode == RUN_NORMAL) return;
+    if (shown && !pageAtOnce && (s.m_nRunMode == RUN_NORMAL || s.m_nRunMode == RUN_NOSKIP)) return;
   }
 }
 

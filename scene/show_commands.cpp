@@ -182,7 +182,19 @@ void RebuildSpriteLayer() {
   }
 }
 
+// The words LEFT, CENTER, RIGHT and NON arrive as 0xFFF0 to 0xFFF3 and
+// stand for the codes -16 to -13.
+std::int32_t PositionCode(std::int32_t xOrCode) {
+  if (xOrCode >= kPosWordLeft && xOrCode <= kPosWordNon) return kPosLeft + (xOrCode - kPosWordLeft);
+  return xOrCode;
+}
+
 }  // namespace
+
+bool IsPositionWord(std::int32_t xOrCode) {
+  const std::int32_t code = PositionCode(xOrCode);
+  return code >= kPosLeft && code <= kPosKeep;
+}
 
 namespace {
 
@@ -289,6 +301,20 @@ bool EffectsSwitchedOff() {
 
 // --- sprites
 
+std::int32_t SpriteTargetX(const CLayerImage& s, std::int32_t xOrCode, int alignSign) {
+  std::int32_t x = xOrCode;
+  switch (PositionCode(xOrCode)) {
+    case kPosLeft: x = 256; break;
+    case kPosCentre: x = 512; break;
+    case kPosRight: x = 767; break;
+    case kPosKeep: return s.m_nX;
+    default: break;
+  }
+  if (s.m_nAlign == 1) x += alignSign * (s.m_nWidth / 2);
+  if (s.m_nAlign == 2) x += alignSign * s.m_nWidth;
+  return x;
+}
+
 bool ShowSprite(std::int32_t index, std::int32_t xOrCode, const std::string& name, std::int32_t y,
                 std::int32_t frame, std::int32_t rowsLessOne) {
   CObjectTables* t = GetObjectTables();
@@ -301,28 +327,16 @@ bool ShowSprite(std::int32_t index, std::int32_t xOrCode, const std::string& nam
     HideSprite(index);
     return false;
   }
-  // The words LEFT, CENTER, RIGHT and NON arrive as 0xFFF0 to 0xFFF3 and
-  // stand for the codes -16 to -13.
-  if (xOrCode >= kPosWordLeft && xOrCode <= kPosWordNon) xOrCode = kPosLeft + (xOrCode - kPosWordLeft);
   const bool shown = s->m_szName[0] != '\0';
-  if (xOrCode == kPosKeep && !shown) ShowWarning(SJ("表示されていないスプライトに【NON】コマンドを指定しています。"));
+  if (PositionCode(xOrCode) == kPosKeep && !shown) {
+    ShowWarning(SJ("表示されていないスプライトに【NON】コマンドを指定しています。"));
+  }
   if (shown) KeepOldPicture();
   if (LoadLayerImage(*s, name.c_str(), 1, GraphicsArc(), 1, 1) != 1) return false;
   BackgroundFlag(*s) = 0;
   CharacterFlag(*s) = 1;
-  std::int32_t x = xOrCode;
-  switch (xOrCode) {
-    case kPosLeft: x = 256; break;
-    case kPosCentre: x = 512; break;
-    case kPosRight: x = 767; break;
-    case kPosKeep: x = s->m_nX; break;
-    default: break;
-  }
-  if (xOrCode != kPosKeep) {
-    if (s->m_nAlign == 1) x -= s->m_nWidth / 2;
-    if (s->m_nAlign == 2) x -= s->m_nWidth;
-  }
-  s->m_nX = To16(x);
+  // The alignment is that of the picture just loaded.
+  s->m_nX = To16(SpriteTargetX(*s, xOrCode));
   s->m_nY = To16(y);
   s->m_nShownState = To8(frame);
   s->m_nRowsLessOne = To8(rowsLessOne);

@@ -45,6 +45,17 @@ enum : std::int32_t { kPosLeft = -16, kPosCentre = -15, kPosRight = -14, kPosKee
 // The named constants LEFT to NON, which mean the codes -16 to -13.
 enum : std::int32_t { kPosWordLeft = 0xFFF0, kPosWordNon = 0xFFF3 };
 
+// The x a command sends sprite `s` to. The codes -16, -15 and -14 (and the
+// words LEFT, CENTER and RIGHT) are x 256, 512 and 767; -13 (NON) is the
+// sprite's own x and is never moved; any other value is the x itself. The
+// alignment then moves it by `alignSign` times half the width (alignment 1)
+// or the whole width (alignment 2).
+std::int32_t SpriteTargetX(const CLayerImage& s, std::int32_t xOrCode, int alignSign = -1);
+
+// Whether an x is one of the named places LEFT, CENTER, RIGHT or NON (as a
+// word or a code).
+bool IsPositionWord(std::int32_t xOrCode);
+
 // Puts picture `name` into sprite `index` as a character: x is a position
 // code or the x itself, moved by the sprite's alignment (never for -13).
 // A sprite of class 3 is hidden instead. false when nothing was shown.

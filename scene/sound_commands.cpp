@@ -224,7 +224,7 @@ void CmdCvon(CScriptEngine& eng, CScriptFrame&) {
   const std::int32_t run = eng.m_pScene ? eng.m_pScene->GetRunMode() : Scene().m_nRunMode;
   const CSettings* s = Presentation().m_pSettings;
   const std::int32_t textSpeed = s ? s->m_nTextSpeed : 0;
-  bool play = (run == RUN_NORMAL || run == RUN_PAGE) && textSpeed < 4;
+  bool play = (run == RUN_NORMAL || run == RUN_PAGE || run == RUN_NOSKIP) && textSpeed < 4;
   if (!play && s && s->m_bSkipReadOnly == 1) {
     const ValueNode* mark = eng.m_Root.m_pReadMark;
     const bool read = mark && static_cast<std::int64_t>(mark->nValue) > static_cast<std::int64_t>(eng.m_Root.m_nLine) + 1;

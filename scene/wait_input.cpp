@@ -429,7 +429,8 @@ void OnLeftClick(int fromUser) {
         return;
       }
       if (w->m_nState != 1) return;
-      s.m_nRunMode = RUN_NORMAL;
+      // Skipping stays disabled past the page end.
+      if (s.m_nRunMode != RUN_NOSKIP) s.m_nRunMode = RUN_NORMAL;
       if (OnSystemButton(fromUser, 0)) return;
       StopVoiceOnAdvance();
       if (CTextWindow* still = CurrentWindow(); still && still->m_nState == 1) ClearPageNow(*still);

@@ -26,7 +26,7 @@ skip() {
   echo "$1: skipped"; exit 77
 }
 for f in "$stage/kivzo" "$probe" "$gensound"; do [ -x "$f" ] || skip "no $f"; done
-grep -q "@_K_I_V_Z_O_" /proc/net/unix 2>/dev/null && skip "another kivzo runs"
+grep -qE "@_K_I_V_Z_O_\.$(id -u)\$" /proc/net/unix 2>/dev/null && skip "another kivzo runs"
 
 work=$(mktemp -d)
 pid=""

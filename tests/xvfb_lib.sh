@@ -65,9 +65,10 @@ xvfb_start() {
   [ -n "$up" ] || { echo "no X server came up on $DISPLAY"; exit 1; }
 }
 
-# One copy of the program at a time on this machine: waits for another run
-# (another test, a player) to end rather than be refused by it.
-xvfb_lock_held() { grep -q "@_K_I_V_Z_O_" /proc/net/unix 2>/dev/null; }
+# One copy of the program at a time for this user: waits for another run
+# (another test, a player) to end rather than be refused by it. The lock is
+# the abstract socket "_K_I_V_Z_O_.<user id>".
+xvfb_lock_held() { grep -qE "@_K_I_V_Z_O_\.$(id -u)\$" /proc/net/unix 2>/dev/null; }
 xvfb_wait_lock() {
   for _ in $(seq 60); do xvfb_lock_held || break; sleep 1; done
   if xvfb_lock_held; then xvfb_skip "another kivzo runs"; fi

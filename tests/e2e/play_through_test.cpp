@@ -365,7 +365,7 @@ TEST_F(PlayThrough, TheWholeGameFromTheLogoToBothEndingsAndItsScreens) {
   ASSERT_EQ(unlocked.size(), unlocks.size());
   for (std::size_t i = 0; i < unlocks.size(); ++i) EXPECT_NE(unlocked[i], 0) << unlocks[i];
   // The ending's picture exported into save/bmp.
-  EXPECT_TRUE(std::filesystem::exists(folder / "save/bmp/ev04.abm")) << "the ending's picture was not exported";
+  EXPECT_TRUE(std::filesystem::exists(folder / "save/bmp/ev04.bmp")) << "the ending's picture was not exported";
 
   // A second start: the title's screens show what the first run unlocked.
   steps.clear();

@@ -1,7 +1,9 @@
 // The named positions LEFT, CENTER, RIGHT and NON in a script put a
-// character exactly where the codes -16, -15, -14 and -13 do, in `chon`
-// and in the effects that show a picture first (`ef` 6 and 8, `efex` 12):
-// the presented picture and the sprite's stored place agree word for word.
+// character exactly where the codes -16, -15, -14 and -13 do, and there
+// (x 256, 512, 767, or where it stands), in `chon`, in the effects that
+// show a picture first (`ef` 6 and 8, `efex` 12) and in the moves and
+// slides that take a target or start x (`efex` 11, `ef` 1 to 4): the
+// presented picture and the sprite's stored place agree word for word.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -102,6 +104,30 @@ const Case kCases[] = {
      {"efex(1,12,256,100,\"ch\",%s,100)", "efex(0,2,600)"},
      256 - 50,
      true},
+    {"efex 11 moves to CENTER, the middle of the picture",
+     "CENTER",
+     "-15",
+     {"chon(1,\"ch\",100,100,0,0)", "ud(0)", "efex(1,11,%s,100)", "efex(0,1,300)"},
+     512 - 50,
+     false},
+    {"efex 11 to NON stays put",
+     "NON",
+     "-13",
+     {"chon(1,\"ch\",300,100,0,0)", "ud(0)", "efex(1,11,%s,100)", "efex(0,1,300)"},
+     300 - 50,
+     false},
+    {"ef 1 slides from LEFT",
+     "LEFT",
+     "-16",
+     {"chon(1,\"ch\",100,100,0,0)", "ud(0)", "ef(1,1,%s,100,100,300)"},
+     256 - 50 + 100,
+     false},
+    {"ef 2 slides from NON, where the character stands",
+     "NON",
+     "-13",
+     {"chon(1,\"ch\",300,100,0,0)", "ud(0)", "ef(1,2,%s,100,100,300)"},
+     300 - 50 - 100,
+     false},
 };
 
 struct PositionWordCase : PositionWords, ::testing::WithParamInterface<Case> {};

@@ -73,6 +73,8 @@ const Case kCases[] = {
     {"placed by its centre at x 400 and spun the other way", 1, "400", 200, 400, 250, "ef(1,30,0,0,0,0)", 0, 0, +1},
     {"placed by its left edge and moved by the command", 0, "100", 100, 130, 150, "ef(1,30,500,200,0,900)", 500,
      200, -1},
+    {"placed by its centre at x 400 and sent to CENTER, where it spins", 1, "400", 200, 400, 250,
+     "ef(1,30,CENTER,0,0,900)", 112, 0, -1},
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/kiv_base.h"
 #include "framework/key_manager.h"
 #include "framework/window.h"
+#include "platform/instance.h"
 #include "platform/signals.h"
 #include "platform/ui/menu_bar_view.h"
 #include "tests/e2e/process_fixture.h"
@@ -172,6 +175,57 @@ TEST_F(Process, SecondCopyEndsSilentlyWithoutAWindow) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(fake.windowsCreated, 0);
   EXPECT_TRUE(fake.boxes.empty());
+}
+
+// One copy a user: while another user of the machine plays (a process of
+// user 65534 holding the lock of the same name), this user's copy starts
+// and runs; this user's own second copy is still refused.
+TEST_F(Process, AnotherUsersCopyDoesNotStopThisOne) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run a process as another user";
+  constexpr uid_t kOther = 65534;
+  const std::string name = globals.m_App.m_strMutexName;
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The other user's copy: takes the lock and holds it until told.
+    close(ready[0]);
+    close(done[1]);
+    char got = '0';
+    pl::SingleInstance other;
+    if (setgid(kOther) == 0 && setuid(kOther) == 0 && getuid() == kOther && other.Acquire(name)) got = '1';
+    if (write(ready[1], &got, 1) != 1) _exit(2);
+    char c;
+    while (read(done[0], &c, 1) > 0) {
+    }
+    _exit(other.Held() ? 0 : 3);
+  }
+  close(ready[1]);
+  close(done[0]);
+  char got = 0;
+  ASSERT_EQ(read(ready[0], &got, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(got, '1') << "the other user took the lock";
+
+  bool sameUserRefused = false;
+  onPump = [&](int count) {
+    if (count == 5) {
+      pl::SingleInstance again;
+      sameUserRefused = !again.Acquire(name);
+    }
+    if (count == 10) QuitYes();
+  };
+  Run();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(fake.windowsCreated, 1) << "this user's copy ran beside the other user's";
+  EXPECT_TRUE(sameUserRefused) << "while it runs, this user gets no second copy";
+
+  close(done[1]);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user held the lock to the end";
 }
 
 TEST_F(Process, StartUpFailuresShowOnlyTheirOwnMessageAndReleaseEverything) {

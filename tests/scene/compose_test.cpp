@@ -279,9 +279,10 @@ struct BmpExportTest : ComposeTest {
     pl::SetProgramFolder("");
     ComposeTest::TearDown();
   }
-  void Picture(const std::string& file, int variant) {
+  void Picture(const std::string& file, int variant, const std::string& argb = "FF102030") {
     const std::string recipe = dir / "p.recipe";
-    ASSERT_TRUE(kvtest::WriteFile(recipe, "variant " + std::to_string(variant) + "\nsize 2 2\nfill 4 FF102030\n"));
+    ASSERT_TRUE(
+        kvtest::WriteFile(recipe, "variant " + std::to_string(variant) + "\nsize 2 2\nfill 4 " + argb + "\n"));
     ASSERT_EQ(kvtest::RunCommand(kvtest::ToolPath("abmpack") + " " + dir / ("GRP/" + file) + " " + recipe), 0);
   }
 };
@@ -298,14 +299,20 @@ TEST_F(BmpExportTest, ThePictureFileLandsInSaveBmpOnce) {
   EXPECT_EQ(kvtest::ReadFile(dir / "save/bmp/pic.bmp"), "mine");
   EXPECT_TRUE(fake.boxes.empty()) << BoxTexts().size();
 
-  // ".abm" comes first; a name with a dot is taken as it is.
-  Picture("two.abm", 32);
+  // ".abm" comes first, and goes out as a 24-bit BMP named ".bmp" (its
+  // bottom row first: B, G, R of 0x405060); a name with a dot is taken as
+  // it is.
+  Picture("two.abm", 32, "FF405060");
   Picture("two.bmp", 24);
   EXPECT_EQ(LoadBmpImage("two", nullptr), 1);
-  EXPECT_TRUE(pl::FileExists("K:\\save\\bmp\\two.abm"));
-  EXPECT_FALSE(pl::FileExists("K:\\save\\bmp\\two.bmp"));
-  EXPECT_EQ(LoadBmpImage("two.bmp", nullptr), 1);
-  EXPECT_TRUE(pl::FileExists("K:\\save\\bmp\\two.bmp"));
+  EXPECT_FALSE(pl::FileExists("K:\\save\\bmp\\two.abm"));
+  const std::string fromAbm = kvtest::ReadFile(dir / "save/bmp/two.bmp");
+  ASSERT_GE(fromAbm.size(), 57u);
+  EXPECT_EQ(fromAbm.substr(0, 2), "BM");
+  EXPECT_EQ(fromAbm.substr(54, 3), "\x60\x50\x40");
+  Picture("three.bmp", 24);
+  EXPECT_EQ(LoadBmpImage("three.bmp", nullptr), 1);
+  EXPECT_EQ(kvtest::ReadFile(dir / "save/bmp/three.bmp"), kvtest::ReadFile(dir / "GRP/three.bmp"));
 }
 
 TEST_F(BmpExportTest, MissingPicturesAndForeignFoldersExportNothing) {
