@@ -199,8 +199,11 @@ void RestoreScriptState(CScriptEngine& eng, const SlotData& slot) {
   eng.m_strLocalLabel = slot.localLabel;
   root.m_nLine = slot.line;
   eng.m_LineBuf = slot.lineText;
-  root.m_nLineStart = 0;
-  root.m_nCursor = slot.cursor;
+  root.m_nCursor = std::min<std::size_t>(slot.cursor, eng.m_LineBuf.size());
+  // No reveal of the saved line goes on after a load: what the window shows
+  // of the page is the saved page text, and nothing of the line before the
+  // cursor is to be added to it again.
+  root.m_nLineStart = root.m_nCursor;
   eng.m_nMode = slot.mode;
   root.m_pReadMark = nullptr;
 
@@ -313,7 +316,10 @@ int LoadGame(SaveGameContext& ctx, int slot, int ask) {
   if (eng.m_Labels.Find(data.label.empty() ? std::string("START") : data.label)) eng.m_Root.SetLine(data.line);
   eng.m_strLocalLabel = data.localLabel;
   eng.m_LineBuf = data.lineText;
-  eng.m_Root.m_nCursor = data.cursor;
+  eng.m_Root.m_nCursor = std::min<std::size_t>(data.cursor, eng.m_LineBuf.size());
+  // (See RestoreScriptState: the page text is the page; a redraw of the
+  // window adds only what lies between the line start and the cursor.)
+  eng.m_Root.m_nLineStart = eng.m_Root.m_nCursor;
   eng.m_bSceneChanged = 0;
   ctx.readMarks.Save(eng, folder);
 

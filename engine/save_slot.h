@@ -63,7 +63,8 @@ class ISlotScene {
   // choice-pending word wait for FinishRestore.
   virtual void RestoreSlot(const SlotData& slot) = 0;
   // After the script is in place again: the scene redrawn, the backlog
-  // emptied with the saved voice as the current one, the auto-mode
+  // emptied and given the lines of the loaded page (the last one with the
+  // saved voice; without a page the next record takes it), the auto-mode
   // deadline, the sprites composed, for the quick slot the presented layer
   // copied into the second one, the dissolve after a load (code 80) that
   // puts back `pendingState` (already reduced to a wait a save can be

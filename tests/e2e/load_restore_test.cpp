@@ -4,8 +4,9 @@
 // colour tone, the script button with its caption and the gauge), the
 // engine words the slot keeps (raster, fill colour, right-click value, the
 // weather and overlay layers, the tone) return to what they were, the
-// dissolve already shows the loaded scene, the newest voice of the saved
-// page goes to the next backlog record as it would have without the load,
+// dissolve already shows the loaded scene, the saved page comes back into
+// the backlog with its line's voice (the next line takes none, as without
+// the load),
 // a music fade of the story being left does not outlive the load, and a
 // shown gauge with a direction the bars do not know is told about.
 #include <gtest/gtest.h>
@@ -450,61 +451,91 @@ std::string NewestVoice(CMessageText& text) {
   return out;
 }
 
-TEST_F(LoadRestore, TheSavedVoiceGoesToTheNextRecord) {
+// The page a game is saved on comes back into the backlog with the voice
+// of its line: the line's own cue, or the voice `cvon` gave it, which only
+// the slot's newest voice keeps. The next line without a voice gets none,
+// as it gets none without a load.
+struct VoiceCase {
+  const char* what;
+  const char* line;   // the saved page's line, with what voices it
+  const char* voice;  // the voice its record holds
+};
+
+TEST_F(LoadRestore, TheSavedPageKeepsItsVoiceInTheBacklog) {
+  const VoiceCase cases[] = {
+      {"a voice cue in the line", "\\C01声のある行です。\r\n", "vo01"},
+      {"a voice played before the line", "cvon(\"vo02\")\r\n声を鳴らした行です。\r\n", "vo02"},
+  };
   MakeScenePictures();
   MakePictures();
   WriteSettings(true);
-  startScript = std::string(kPrologue) + "cv(\"vo\")\r\n" + pl::Utf8ToCp932("\\C01声のある行です。\r\n") + "rbtn(-1)\r\n" +
-                pl::Utf8ToCp932("声のない行です。\r\n") + "wait(100000)\r\n::END\r\n";
-  enum Phase { kToVoiced, kSaving, kToNext, kLoading, kToNextAgain, kDone };
-  Phase phase = kToVoiced;
-  std::string savedVoice, nextVoice, nextVoiceAfterLoad = "(not reached)";
-  onPump = [&](int n) {
-    if (finished || Holding(n)) return;
-    switch (phase) {
-      case kToVoiced:
-        if (!Settled(n, InClickWait() && OnPage("声のある行"))) return;
-        Click(n, kQuickSave);
-        phase = kSaving;
-        return;
-      case kSaving:
-        if (!Settled(n, InClickWait())) return;
-        Click(n, kTextArea);
-        phase = kToNext;
-        return;
-      case kToNext:
-        if (!Settled(n, InClickWait() && OnPage("声のない行"))) return;
-        nextVoice = NewestVoice(Engine()->Text());
-        fake.QueueBoxAnswer(pl::IDOK);
-        Click(n, kQuickLoad);
-        phase = kLoading;
-        return;
-      case kLoading:
-        if (!Settled(n, InClickWait() && OnPage("声のある行") && !OnPage("声のない行"), 20)) return;
-        Click(n, kTextArea);
-        phase = kToNextAgain;
-        return;
-      case kToNextAgain:
-        if (!Settled(n, InClickWait() && OnPage("声のない行"))) return;
-        nextVoiceAfterLoad = NewestVoice(Engine()->Text());
-        phase = kDone;
-        Finish();
-        return;
-      case kDone:
-        return;
-    }
-  };
-  Run();
-  EXPECT_EQ(exitCode, 0);
-  ASSERT_EQ(phase, kDone) << "state " << Scene().m_nPendingState << "; " << Texts(fake.boxes);
-  SlotData slot;
-  ASSERT_TRUE(ReadQuickSlot(&slot));
-  savedVoice = slot.voice;
-  EXPECT_EQ(savedVoice, "vo01") << "the slot keeps the voice of the saved line";
-  // Without a load a line without a cue of its own has no voice; after the
-  // load the saved voice is the one the next record takes.
-  EXPECT_EQ(nextVoice, "");
-  EXPECT_EQ(nextVoiceAfterLoad, "vo01");
+  for (const VoiceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(QuickSlotPath().c_str());
+    const std::string script = std::string(kPrologue) + "cv(\"vo\")\r\n" + pl::Utf8ToCp932(c.line) +
+                               "rbtn(-1)\r\n" + pl::Utf8ToCp932("声のない行です。\r\n") + "wait(100000)\r\n::END\r\n";
+    ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", script));
+    enum Phase { kToVoiced, kSaving, kToNext, kLoading, kToNextAgain, kDone };
+    Phase phase = kToVoiced;
+    std::string savedVoice, nextVoice, loadedVoice = "(not reached)", nextVoiceAfterLoad = "(not reached)";
+    int loadedRecords = -1;
+    finished = false;
+    releaseAt = -1;
+    settleFrom = -1;
+    onPump = [&](int n) {
+      if (finished || Holding(n)) return;
+      switch (phase) {
+        case kToVoiced:
+          if (!Settled(n, InClickWait() && OnPage("行です") && !OnPage("声のない行"))) return;
+          savedVoice = NewestVoice(Engine()->Text());
+          Click(n, kQuickSave);
+          phase = kSaving;
+          return;
+        case kSaving:
+          if (!Settled(n, InClickWait())) return;
+          Click(n, kTextArea);
+          phase = kToNext;
+          return;
+        case kToNext:
+          if (!Settled(n, InClickWait() && OnPage("声のない行"))) return;
+          nextVoice = NewestVoice(Engine()->Text());
+          fake.QueueBoxAnswer(pl::IDOK);
+          Click(n, kQuickLoad);
+          phase = kLoading;
+          return;
+        case kLoading:
+          if (!Settled(n, InClickWait() && OnPage("行です") && !OnPage("声のない行"), 20)) return;
+          loadedVoice = NewestVoice(Engine()->Text());
+          loadedRecords = 0;
+          for (const ValueNode* r = Engine()->Text().Backlog().Head(); r; r = r->next) ++loadedRecords;
+          Click(n, kTextArea);
+          phase = kToNextAgain;
+          return;
+        case kToNextAgain:
+          if (!Settled(n, InClickWait() && OnPage("声のない行"))) return;
+          nextVoiceAfterLoad = NewestVoice(Engine()->Text());
+          phase = kDone;
+          Finish();
+          return;
+        case kDone:
+          return;
+      }
+    };
+    exitCode = RunMain();
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(phase, kDone) << "state " << Scene().m_nPendingState << "; " << Texts(fake.boxes);
+    EXPECT_EQ(savedVoice, c.voice) << "the line's record before the save";
+    SlotData slot;
+    ASSERT_TRUE(ReadQuickSlot(&slot));
+    EXPECT_EQ(slot.voice, c.voice) << "the slot keeps the voice of the saved line";
+    // Without a load a line without a cue of its own has no voice.
+    EXPECT_EQ(nextVoice, "");
+    // After the load the backlog holds the saved page, its line with its
+    // voice, and the next line again has none.
+    EXPECT_EQ(loadedRecords, 1);
+    EXPECT_EQ(loadedVoice, c.voice);
+    EXPECT_EQ(nextVoiceAfterLoad, "");
+  }
 }
 
 // ---------------------------------------------------------------- the fades
@@ -654,6 +685,161 @@ TEST_F(LoadRestore, AShownGaugeWithABadDirectionIsToldAtTheLoad) {
     ASSERT_EQ(slot.gauges.size(), 1u);
     EXPECT_EQ(slot.gauges[0].direction, c.direction);
     EXPECT_EQ(slot.gauges[0].shown, 1);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the backlog
+
+namespace {
+
+// Points of the picture where the green channel differs by more than 8:
+// every colour of the backlog's text has full green.
+struct Area {
+  int x, y, w, h;
+};
+constexpr Area kScreen{0, 0, kW, kH};
+constexpr Area kWindow{kWinX, kWinY, 1000, 170};
+int GreenDiffers(const Picture& a, const Picture& b, Area r = kScreen) {
+  if (a.size() != static_cast<std::size_t>(kW) * kH || b.size() != a.size()) return r.w * r.h;
+  int n = 0;
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * kW + x;
+      n += std::abs(Channel(a[i], 1) - Channel(b[i], 1)) > 8 ? 1 : 0;
+    }
+  return n;
+}
+int GreenInk(const Picture& p) {
+  int n = 0;
+  for (std::uint32_t px : p) n += Channel(px, 1) > 200 ? 1 : 0;
+  return n;
+}
+
+struct PageCase {
+  const char* what;
+  const char* page;    // the lines of the page the game is saved on
+  const char* marker;  // a text of its last line
+};
+
+// The page a game is saved on is what the backlog shows after the load, as
+// it showed it before the save: a speaker's line and the narration joined
+// to it, a line continued without a click, two speakers and a voiced
+// line, the paragraphs of the novel mode.
+TEST_F(LoadRestore, TheBacklogShowsTheLoadedPageAsBeforeTheSave) {
+  const PageCase cases[] = {
+      {"a speaker's line and a narration line under it", "[ミナ]「はい、そうです。」\r\n地の文の行です。\r\n", "地の文の行"},
+      {"a line continued without a click", "[ソラ]続く行の前半、\\i\r\nrbtn(-1)\r\n後半です。\r\n", "後半です"},
+      {"two speakers and a voiced narration line", "cv(\"vo\")\r\n[ミナ]「はい。」\r\n[ソラ]「うん。」\r\n\\C02声の地の文です。\r\n", "声の地の文"},
+      {"two paragraphs of the novel mode", "mode(2)\r\n一つ目の段落です。\r\n\r\n二つ目の段落です。\r\n", "二つ目の段落"},
+  };
+  // The history window over the whole screen, as a game sets it, and the
+  // text's font; a plain background.
+  const char kHistory[] =
+      "wbl(1,1024,600)\r\nwbl(2,0,0)\r\nwbl(4,80,76,8,1,0,30)\r\nfnt(24,0xFFFFFF,0,0)\r\nfill(32,64,96)\r\n";
+  MakeScenePictures();
+  MakePictures();
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each run starts from the settings of a first start.
+    WriteSettings(true);
+    std::remove(QuickSlotPath().c_str());
+    const std::string script = std::string(kPrologue) + kHistory + "wndon(0)\r\n" +
+                               pl::Utf8ToCp932(c.page) + "rbtn(-1)\r\n" + pl::Utf8ToCp932("次の頁です。\r\n") +
+                               "wait(100000)\r\n::END\r\n";
+    ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", script));
+    enum Phase { kToPage, kLogBefore, kClosing, kSaving, kToNext, kLoading, kLogAfter, kClosingAfter, kDone };
+    Phase phase = kToPage;
+    Picture shown, logBefore, loaded, logAfter;
+    int waitedForLog = 0;
+    finished = false;
+    releaseAt = -1;
+    settleFrom = -1;
+    auto openLog = [this] {
+      fake.InjectMouseMove(kTextArea);
+      fake.InjectWheel(1);
+    };
+    auto closeLog = [this] {
+      fake.InjectMouseButton(pl::MOUSE_RIGHT, true, kTextArea);
+      At(2, [this] { fake.InjectMouseButton(pl::MOUSE_RIGHT, false, kTextArea); });
+    };
+    onPump = [&](int n) {
+      if (finished || Holding(n)) return;
+      switch (phase) {
+        case kToPage:
+          if (!Settled(n, InClickWait())) return;
+          if (!OnPage(c.marker)) {
+            Click(n, kTextArea);
+            return;
+          }
+          shown = Presented();
+          openLog();
+          phase = kLogBefore;
+          return;
+        case kLogBefore:
+          if (!Settled(n, Scene().m_nPendingState == PND_BACKLOG, 20)) return;
+          logBefore = Presented();
+          closeLog();
+          phase = kClosing;
+          return;
+        case kClosing:
+          if (!Settled(n, InClickWait())) return;
+          Click(n, kQuickSave);
+          phase = kSaving;
+          return;
+        case kSaving:
+          if (!Settled(n, InClickWait())) return;
+          Click(n, kTextArea);
+          phase = kToNext;
+          return;
+        case kToNext:
+          if (!Settled(n, InClickWait())) return;
+          if (!OnPage("次の頁")) {
+            Click(n, kTextArea);
+            return;
+          }
+          fake.QueueBoxAnswer(pl::IDOK);
+          Click(n, kQuickLoad);
+          phase = kLoading;
+          return;
+        case kLoading:
+          if (!Settled(n, InClickWait() && OnPage(c.marker) && !OnPage("次の頁"), 20)) return;
+          loaded = Presented();
+          openLog();
+          phase = kLogAfter;
+          return;
+        case kLogAfter:
+          // A backlog that does not open is waited for a while only.
+          if (++waitedForLog < 300 && !Settled(n, Scene().m_nPendingState == PND_BACKLOG, 20)) return;
+          logAfter = Presented();
+          // (The view is left before the run ends: the next run starts
+          // without it.)
+          if (Scene().m_nPendingState == PND_BACKLOG) {
+            closeLog();
+            phase = kClosingAfter;
+            return;
+          }
+          phase = kDone;
+          Finish();
+          return;
+        case kClosingAfter:
+          if (!Settled(n, InClickWait())) return;
+          phase = kDone;
+          Finish();
+          return;
+        case kDone:
+          return;
+      }
+    };
+    exitCode = RunMain();
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(phase, kDone) << "state " << Scene().m_nPendingState << " in phase " << phase << "; " << Texts(fake.boxes);
+    ASSERT_GT(GreenInk(logBefore), 1000) << "the backlog showed nothing before the save";
+    EXPECT_LT(waitedForLog, 300) << "the backlog did not open after the load";
+    EXPECT_EQ(GreenDiffers(logAfter, logBefore), 0) << "the backlog after the load is not the one before the save";
+    // The window shows the page as before (read text keeps its colour).
+    EXPECT_EQ(GreenDiffers(loaded, shown, kWindow), 0) << "the window after the load";
   }
 }
 
