@@ -99,6 +99,14 @@ void DrawScriptButton(CScriptButton& b, int look) {
   b.m_nState = static_cast<std::uint8_t>(look);
   b.m_Image.m_nShownState = static_cast<std::uint8_t>(look);
   const Box box = ScriptButtonBox(b);
+  if (look == kLookNormal) {
+    // The scene layer holds every shown button in its normal look with its
+    // caption: taken back from there, a half-transparent button looks as it
+    // did before the hover instead of drawn twice over itself.
+    DrawWindowRegion(GetVirtualScreen(0), box.x, box.y, box.w, box.h);
+    PresentScreenArea(box.x, box.y, box.w, box.h);
+    return;
+  }
   DrawWindowButton(b.m_Image, box.x, box.y, look, ScriptButtonRows(b), kToLayer0, kFromLayer2);
   VirtualScreen* screen = GetVirtualScreen(0);
   const std::size_t len = strnlen(b.m_szCaption, sizeof b.m_szCaption);
