@@ -179,6 +179,13 @@ void GetLogicalMousePos(pl::Point* pt) {
   ClientToLogical(*pt);
 }
 
+void GetLogicalMousePosBelowMenuBar(pl::Point* pt) {
+  CAppBase* app = GetApp();
+  *pt = app && app->m_pKeyManager ? app->m_pKeyManager->m_ptMouse : pl::Point{};
+  pt->y -= pl::GetMenuStripOverlap(GetMainWindowHandle());
+  ClientToLogical(*pt);
+}
+
 void GetClientSize(int* x, int* y) {
   pl::Point p;
   GetLogicalMousePos(&p);
