@@ -90,9 +90,9 @@ class FakeBackend final : public Backend {
   // Points are in client coordinates of the program's window: a point above
   // the client (y from -MenuBarHeight() to -1) is on the menu strip, where
   // a left press opens the menu loop; in full screen the strip lies over the
-  // client's top rows (y from 0 to MenuBarHeight() - 1). The loop then takes the injected
-  // clicks, moves and keys that follow it until it closes; when they run
-  // out it is left without a choice.
+  // client's top rows (y from 0 to MenuBarHeight() - 1). The loop then takes
+  // the injected clicks, moves and keys that follow it until it closes; when
+  // they run out it is left without a choice.
   void InjectMouseButton(int button, bool down, Point client);
   void InjectMouseMove(Point client);
   void InjectWheel(int notches);
