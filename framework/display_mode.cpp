@@ -54,11 +54,14 @@ void SetInputBounds(int width, int height) {
 }
 
 // Sizes the window for a client of the given size (with the menu when it is
-// attached) and centres it on the desktop.
+// attached above the client; in full screen it lies over it) and centres it
+// on the desktop.
 void SizeWindow(int clientWidth, int clientHeight, bool topmost) {
   CWindow* window = MainWindowObject();
   if (!window) return;
-  pl::Rect r = pl::AdjustWindowRect(clientWidth, clientHeight, pl::GetMenu(window->GetHandle()) != nullptr);
+  pl::Window* hWnd = window->GetHandle();
+  const bool menuAbove = pl::GetMenu(hWnd) != nullptr && pl::GetMenuStripOverlap(hWnd) == 0;
+  pl::Rect r = pl::AdjustWindowRect(clientWidth, clientHeight, menuAbove);
   int sw = 0, sh = 0;
   pl::GetScreenSize(&sw, &sh);
   int x = std::max(sw - r.Width(), 1) / 2;
@@ -176,6 +179,13 @@ void LogicalToClient(pl::Point& pt) {
 void GetLogicalMousePos(pl::Point* pt) {
   CAppBase* app = GetApp();
   *pt = app && app->m_pKeyManager ? app->m_pKeyManager->m_ptMouse : pl::Point{};
+  ClientToLogical(*pt);
+}
+
+void GetLogicalMousePosBelowMenuBar(pl::Point* pt) {
+  CAppBase* app = GetApp();
+  *pt = app && app->m_pKeyManager ? app->m_pKeyManager->m_ptMouse : pl::Point{};
+  pt->y -= pl::GetMenuStripOverlap(GetMainWindowHandle());
   ClientToLogical(*pt);
 }
 

@@ -26,6 +26,10 @@ void ClientToLogical(pl::Point& pt);
 void LogicalToClient(pl::Point& pt);
 // The input object's last mouse point, mapped (the same as GetClientSize).
 void GetLogicalMousePos(pl::Point* pt);
+// The same point measured from the lower edge of a menu bar that lies over
+// the client's top rows (full screen), as a client below the bar would have
+// it; GetLogicalMousePos when no bar lies over the client.
+void GetLogicalMousePosBelowMenuBar(pl::Point* pt);
 void GetClientSize(int* x, int* y);
 // The system cursor, mapped.
 void GetLogicalCursorPos(pl::Point* pt);

@@ -101,9 +101,15 @@ class Window {
   ImeState* ime = nullptr;         // made on first use (owned)
 };
 
-// Publishes a top-level window's client origin after its position or its
-// menu changed (main thread).
+// Publishes a top-level window's client origin after its position, its
+// menu or its full-screen state changed (main thread).
 void PublishClientOrigin(Window& w);
+
+// The rows between a top-level window's top edge and its client: the menu
+// strip's, when it lies above the client. A window that covers the screen
+// cannot grow by the strip, so there the strip lies over the client's top
+// rows and the client stays where it is (GetMenuStripOverlap).
+int ClientTop(const Window& w);
 
 // A dialog made from its template while it runs.
 struct DialogItem {

@@ -28,6 +28,8 @@ bool SetFullscreen(Window* w, FullscreenKind kind, int width, int height) {
   if (!w || !b) return false;
   if (!b->SetFullscreen(*w, kind, width, height)) return false;
   w->fullscreen = kind;
+  // The menu strip lies over a full-screen client and above a windowed one.
+  PublishClientOrigin(*w);
   return true;
 }
 

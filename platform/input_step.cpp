@@ -29,7 +29,7 @@ void InputStep::Focus(Window& w, bool gained, bool minimized) {
 
 void InputStep::MouseMove(Window& w, Point at) {
   KeepCursor(w, at);
-  PostMessage(&w, WM_MOUSEMOVE, 0, MakePointParam(at.x, at.y - StripHeight(w)));
+  PostMessage(&w, WM_MOUSEMOVE, 0, MakePointParam(at.x, at.y - ClientTop(w)));
 }
 
 void InputStep::MouseButton(Window& w, int button, bool down, Point at) {
@@ -44,7 +44,7 @@ void InputStep::MouseButton(Window& w, int button, bool down, Point at) {
   std::uint32_t id = 0;
   if (button == MOUSE_LEFT) id = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
   if (button == MOUSE_RIGHT) id = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-  if (id) PostMessage(&w, id, 0, MakePointParam(at.x, at.y - strip));
+  if (id) PostMessage(&w, id, 0, MakePointParam(at.x, at.y - ClientTop(w)));
 }
 
 void InputStep::MouseLeave(Window& w) {

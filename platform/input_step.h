@@ -8,7 +8,8 @@
 //
 // Points are window points: relative to the native window's top-left, where
 // the menu strip (MenuBarHeight() rows, when the window has a menu) lies
-// above the client area.
+// above the client area, or over its top rows in a full-screen window
+// (ClientTop, backend.h).
 #pragma once
 #include <cstdint>
 #include <string>

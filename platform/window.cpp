@@ -338,7 +338,7 @@ void SetWindowPos(Window* w, int x, int y, int width, int height, bool topmost) 
     MoveWindow(w, x, y, width, height);
     return;
   }
-  int menu = w->menu ? GetMenuBarHeight() : 0;
+  const int menu = ClientTop(*w);
   w->x = x;
   w->y = y;
   PublishClientOrigin(*w);
@@ -368,14 +368,12 @@ Rect GetWindowRect(Window* w) {
     Point o = ClientToScreen(w->parent, Point{w->x, w->y});
     return Rect{o.x, o.y, o.x + w->clientWidth, o.y + w->clientHeight};
   }
-  int menu = w->menu ? GetMenuBarHeight() : 0;
-  return Rect{w->x, w->y, w->x + w->clientWidth, w->y + menu + w->clientHeight};
+  return Rect{w->x, w->y, w->x + w->clientWidth, w->y + ClientTop(*w) + w->clientHeight};
 }
 
 void PublishClientOrigin(Window& w) {
   if (w.parent) return;
-  const int menu = w.menu ? GetMenuBarHeight() : 0;
-  const auto x = static_cast<std::uint32_t>(w.x), y = static_cast<std::uint32_t>(w.y + menu);
+  const auto x = static_cast<std::uint32_t>(w.x), y = static_cast<std::uint32_t>(w.y + ClientTop(w));
   w.clientOrigin.store(static_cast<std::uint64_t>(y) << 32 | x, std::memory_order_release);
 }
 
@@ -396,8 +394,7 @@ Point ScreenToClient(Window* w, Point p) {
     Point q = ScreenToClient(w->parent, p);
     return Point{q.x - w->x, q.y - w->y};
   }
-  int menu = w->menu ? GetMenuBarHeight() : 0;
-  return Point{p.x - w->x, p.y - w->y - menu};
+  return Point{p.x - w->x, p.y - w->y - ClientTop(*w)};
 }
 
 void SetMenu(Window* w, Menu* menu) {
@@ -416,6 +413,16 @@ void DrawMenuBar(Window* w) {
 int GetMenuBarHeight() {
   Backend* b = CurrentBackend();
   return b ? b->MenuBarHeight() : 0;
+}
+
+int GetMenuStripOverlap(Window* w) {
+  if (!w || w->parent || !w->menu || w->fullscreen == FullscreenKind::Off) return 0;
+  return GetMenuBarHeight();
+}
+
+int ClientTop(const Window& w) {
+  if (w.parent || !w.menu || w.fullscreen != FullscreenKind::Off) return 0;
+  return GetMenuBarHeight();
 }
 
 void GetScreenSize(int* width, int* height) {

@@ -118,6 +118,12 @@ void SetMenu(Window* w, Menu* menu);  // null takes the menu off
 Menu* GetMenu(Window* w);
 void DrawMenuBar(Window* w);
 int GetMenuBarHeight();
+// The menu strip of a window lies above its client, which it pushes down;
+// in a full-screen window it lies over the client's top rows instead, so
+// that neither the picture nor the client points move when it comes or
+// goes. The rows of the client it covers: GetMenuBarHeight() for a
+// full-screen window with a menu, else 0.
+int GetMenuStripOverlap(Window* w);
 void GetScreenSize(int* width, int* height);
 // Bits per pixel of the desktop's display mode.
 int GetScreenBitsPerPixel();

@@ -766,7 +766,13 @@ int TrackMenuBar(pl::Window* hWnd, int* x, int* y) {
   if (y) *y = py;
   if (GetDisplayMode() == 0) return 1;
   ScenePresentation& look = Presentation();
-  const bool nearTop = py <= pl::GetMenuBarHeight() / 2;
+  // In full screen the bar lies over the picture's top rows, which stay
+  // where they are; the pointer's height is measured from the bar's lower
+  // edge while it stands, so that the bar stays while the pointer is on it
+  // and goes when the pointer is half a bar below it.
+  pl::Point below;
+  GetLogicalMousePosBelowMenuBar(&below);
+  const bool nearTop = below.y <= pl::GetMenuBarHeight() / 2;
   if (nearTop && !look.m_bMenuBarShown) {
     pl::SetMenu(hWnd, GetMenuHandle());
     pl::DrawMenuBar(hWnd);

@@ -200,10 +200,48 @@ void FakeBackend::Present() {
                   shown.begin() + static_cast<std::ptrdiff_t>(at));
     }
   }
+  shownTop_ = ClientTop(*w);
+  shownScaled_ = w->scaled;
+  shownViewport_ = w->viewport;
+  if (w->scaled) {
+    shownPicture_ = w->picture;
+  } else {
+    shownPicture_.clear();
+  }
+  shownMenu_.clear();
+  if (w->menu) shownMenu_.push_back(*w->menu);
   w->frontDirty = Rect{};
   if (w->scaled) w->pictureDirty = Rect{};
   w->childrenDirty = false;
   repaint_ = false;
+}
+
+std::vector<std::uint32_t> FakeBackend::ShownWindow(int* width, int* height) const {
+  const int cw = shownWidth;
+  const int ch = cw > 0 ? static_cast<int>(shown.size()) / cw : 0;
+  const int wh = ch + shownTop_;
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(cw) * static_cast<std::size_t>(wh), 0xFF000000u);
+  auto at = [&](int x, int y) -> std::uint32_t& { return out[static_cast<std::size_t>(y) * cw + x]; };
+  if (!shownScaled_) {
+    for (int y = 0; y < ch; ++y) std::copy_n(&shown[static_cast<std::size_t>(y) * cw], cw, &at(0, y + shownTop_));
+  } else if (shownPicture_.size() == 1024u * 600u && shownViewport_.Width() > 0 && shownViewport_.Height() > 0) {
+    const Rect& v = shownViewport_;
+    for (int y = std::max(v.top, 0); y < std::min(v.bottom, ch); ++y) {
+      const int sy = (y - v.top) * 600 / v.Height();
+      for (int x = std::max(v.left, 0); x < std::min(v.right, cw); ++x) {
+        at(x, y + shownTop_) = shownPicture_[static_cast<std::size_t>(sy) * 1024 + (x - v.left) * 1024 / v.Width()];
+      }
+    }
+  }
+  if (!shownMenu_.empty() && cw > 0) {
+    const int strip = std::min(menuBarHeight, wh);
+    std::fill_n(out.begin(), static_cast<std::size_t>(cw) * strip, 0xFF000000u);
+    ui::Canvas canvas{out.data(), cw, strip, cw};
+    ui::MenuBarView(shownMenu_.front(), cw).Draw(canvas);
+  }
+  if (width) *width = cw;
+  if (height) *height = wh;
+  return out;
 }
 
 std::unique_ptr<SoundDevice> FakeBackend::OpenSoundDevice() {
@@ -211,9 +249,7 @@ std::unique_ptr<SoundDevice> FakeBackend::OpenSoundDevice() {
   return std::make_unique<SoundDevice>();
 }
 
-Point FakeBackend::WindowPoint(const Window& w, Point client) {
-  return Point{client.x, client.y + (w.menu ? MenuBarHeight() : 0)};
-}
+Point FakeBackend::WindowPoint(const Window& w, Point client) { return Point{client.x, client.y + ClientTop(w)}; }
 
 void FakeBackend::PumpEvents() {
   input_.BeginPump();

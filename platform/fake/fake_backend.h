@@ -89,9 +89,10 @@ class FakeBackend final : public Backend {
   void InjectKey(int scanCode, bool down);
   // Points are in client coordinates of the program's window: a point above
   // the client (y from -MenuBarHeight() to -1) is on the menu strip, where
-  // a left press opens the menu loop. The loop then takes the injected
-  // clicks, moves and keys that follow it until it closes; when they run
-  // out it is left without a choice.
+  // a left press opens the menu loop; in full screen the strip lies over the
+  // client's top rows (y from 0 to MenuBarHeight() - 1). The loop then takes
+  // the injected clicks, moves and keys that follow it until it closes; when
+  // they run out it is left without a choice.
   void InjectMouseButton(int button, bool down, Point client);
   void InjectMouseMove(Point client);
   void InjectWheel(int notches);
@@ -120,6 +121,12 @@ class FakeBackend final : public Backend {
   // client area, 0xAARRGGBB, shownWidth pixels a row.
   std::vector<std::uint32_t> shown;
   int shownWidth = 0;
+  // The whole window as the last present left it, as the player sees it and
+  // as the SDL backend draws it: the client at its place (below the menu
+  // strip in a window, under it in full screen), or in the scaled view its
+  // picture stretched into the viewport (nearest pixel) on black, and the
+  // strip over the top rows. 0xAARRGGBB, *width pixels a row.
+  std::vector<std::uint32_t> ShownWindow(int* width, int* height) const;
 
   // --- what happened
   std::vector<RecordedBox> boxes;
@@ -199,6 +206,12 @@ class FakeBackend final : public Backend {
   std::deque<int> dialogPresses_;
   std::deque<Pending> pending_;
   bool repaint_ = true;  // the window system needs the whole picture again
+  // What the last present put around the client, for ShownWindow.
+  int shownTop_ = 0;
+  bool shownScaled_ = false;
+  Rect shownViewport_{};
+  std::vector<std::uint32_t> shownPicture_;
+  std::vector<Menu> shownMenu_;  // the attached menu's copy, none without one
 
   void Present();
 };

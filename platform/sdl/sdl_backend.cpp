@@ -190,10 +190,10 @@ SdlBackend::~SdlBackend() { SDL_Quit(); }
 bool SdlBackend::CreateNative(Window& w, const WindowDesc& desc) {
   if (!videoOk_) return false;
   auto* n = new NativeWindow;
-  int menuH = w.menu ? MenuBarHeight() : 0;
+  const int top = ClientTop(w);
   std::string title = Cp932ToUtf8(desc.caption);
   n->win = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w.clientWidth,
-                            w.clientHeight + menuH, SDL_WINDOW_HIDDEN);
+                            w.clientHeight + top, SDL_WINDOW_HIDDEN);
   if (!n->win) {
     delete n;
     return false;
@@ -285,8 +285,7 @@ void SdlBackend::GeometryChanged(Window& w) {
   NativeWindow* n = Native(w);
   if (!n) return;
   ApplyStyle(w);
-  int menuH = w.menu ? MenuBarHeight() : 0;
-  SDL_SetWindowSize(n->win, w.clientWidth, w.clientHeight + menuH);
+  SDL_SetWindowSize(n->win, w.clientWidth, w.clientHeight + ClientTop(w));
   SDL_SetWindowPosition(n->win, w.x, w.y);
   n->fullRedraw = true;
 }
@@ -294,10 +293,12 @@ void SdlBackend::GeometryChanged(Window& w) {
 void SdlBackend::MenuChanged(Window& w) {
   NativeWindow* n = Native(w);
   if (!n) return;
-  int menuH = w.menu ? MenuBarHeight() : 0;
+  // A windowed client keeps its size below the strip; a full-screen window
+  // keeps its size and the strip lies over the client.
+  const int top = ClientTop(w);
   int cw = 0, ch = 0;
   SDL_GetWindowSize(n->win, &cw, &ch);
-  if (ch != w.clientHeight + menuH) SDL_SetWindowSize(n->win, w.clientWidth, w.clientHeight + menuH);
+  if (ch != w.clientHeight + top) SDL_SetWindowSize(n->win, w.clientWidth, w.clientHeight + top);
   n->fullRedraw = true;
   n->stripDirty = true;
 }
@@ -462,8 +463,7 @@ void SdlBackend::UpdateTextInput(Window& w) {
   bool want = w.alive && WantsTextInput(&w);
   if (want) {
     Window* field = KeyTarget(&w);
-    int menuH = w.menu ? MenuBarHeight() : 0;
-    SDL_Rect r{field->x, field->y + menuH, field->clientWidth, field->clientHeight};
+    SDL_Rect r{field->x, field->y + ClientTop(w), field->clientWidth, field->clientHeight};
     SDL_SetTextInputRect(&r);
   }
   if (want == textInputOn_) return;
@@ -527,7 +527,7 @@ void SdlBackend::Translate(const SDL_Event& e) {
   }
 }
 
-void SdlBackend::DrawChildren(Window& w, NativeWindow& n, int menuH) {
+void SdlBackend::DrawChildren(Window& w, NativeWindow& n, int top) {
   bool any = false;
   for (Window* c : w.children) any = any || (c->alive && c->visible);
   if (!any) return;
@@ -546,11 +546,11 @@ void SdlBackend::DrawChildren(Window& w, NativeWindow& n, int menuH) {
   SDL_UpdateTexture(n.childTex, nullptr, n.childPixels.data(), w.clientWidth * 4);
   // In the scaled view the children sit on the picture, as the game placed
   // them in its 1024 x 600 screen.
-  SDL_Rect dst{0, menuH, w.clientWidth, w.clientHeight};
+  SDL_Rect dst{0, top, w.clientWidth, w.clientHeight};
   SDL_Rect src{0, 0, w.clientWidth, w.clientHeight};
   if (w.scaled) {
     src = SDL_Rect{0, 0, std::min(1024, w.clientWidth), std::min(600, w.clientHeight)};
-    dst = SDL_Rect{w.viewport.left, w.viewport.top + menuH, w.viewport.Width(), w.viewport.Height()};
+    dst = SDL_Rect{w.viewport.left, w.viewport.top + top, w.viewport.Width(), w.viewport.Height()};
   }
   SDL_RenderCopy(n.ren, n.childTex, &src, &dst);
 }
@@ -587,7 +587,10 @@ void SdlBackend::Render(Window& w, const OverlayPainter* overlay) {
   w.childrenDirty = false;
   UploadFront(w, *n);
   w.frontDirty = Rect{};
-  int menuH = w.menu ? MenuBarHeight() : 0;
+  // The client sits below the strip in a window, and under it in full
+  // screen, where the strip is drawn over the client's top rows.
+  const int top = ClientTop(w);
+  const int menuH = w.menu ? MenuBarHeight() : 0;
   SDL_SetRenderDrawColor(n->ren, 0, 0, 0, 255);
   SDL_RenderClear(n->ren);
   if (w.scaled) {
@@ -605,21 +608,21 @@ void SdlBackend::Render(Window& w, const OverlayPainter* overlay) {
     w.pictureDirty = Rect{};
     pixels.unlock();
     if (n->pictureTex) {
-      SDL_Rect dst{w.viewport.left, w.viewport.top + menuH, w.viewport.Width(), w.viewport.Height()};
+      SDL_Rect dst{w.viewport.left, w.viewport.top + top, w.viewport.Width(), w.viewport.Height()};
       SDL_RenderCopy(n->ren, n->pictureTex, nullptr, &dst);
     }
   } else {
     pixels.unlock();
     if (n->clientTex) {
-      SDL_Rect dst{0, menuH, w.clientWidth, w.clientHeight};
+      SDL_Rect dst{0, top, w.clientWidth, w.clientHeight};
       SDL_RenderCopy(n->ren, n->clientTex, nullptr, &dst);
     }
   }
-  DrawChildren(w, *n, menuH);
+  DrawChildren(w, *n, top);
   if (menuH > 0) DrawMenuStrip(w, *n, menuH);
   // A modal widget is drawn into a canvas of the whole window, over the
   // picture and the strip.
-  int fullH = w.clientHeight + menuH;
+  int fullH = w.clientHeight + top;
   if (overlay) {
     if (!n->overlayTex || n->overlayWidth != w.clientWidth || n->overlayHeight != fullH) {
       if (n->overlayTex) SDL_DestroyTexture(n->overlayTex);

@@ -116,7 +116,7 @@ class SdlBackend final : public Backend {
   InputStep input_{*this};
   bool textInputOn_ = false;
   void UpdateTextInput(Window& w);
-  void DrawChildren(Window& w, sdl::NativeWindow& n, int menuH);
+  void DrawChildren(Window& w, sdl::NativeWindow& n, int top);
   bool videoOk_ = false;
   // The bar of the menu now attached (rebuilt when another is attached).
   std::unique_ptr<ui::MenuBarView> bar_;

@@ -148,8 +148,8 @@ void SdlBackend::RunMenuLoop(Window& w, const Point* openingClick) {
 
 int SdlBackend::RunMessageBoxLoop(Window& w, const std::string& textCp932, const std::string& captionCp932,
                                   std::uint32_t style) {
-  int menuH = w.menu ? MenuBarHeight() : 0;
-  ui::MessageBoxView view(textCp932, captionCp932, style, w.clientWidth, w.clientHeight + menuH);
+  // The whole window: a full-screen one is as tall as its client.
+  ui::MessageBoxView view(textCp932, captionCp932, style, w.clientWidth, w.clientHeight + ClientTop(w));
   OverlayPainter paint = [&view](ui::Canvas& c) { view.Draw(c); };
   int answer = 0;
   bool redraw = true;
@@ -180,8 +180,7 @@ int SdlBackend::RunMessageBoxLoop(Window& w, const std::string& textCp932, const
 bool SdlBackend::RunDialog(Window* owner, Dialog& dlg) {
   Window* w = owner ? owner : mainWindow_;
   if (!Interactive() || !w || !w->alive || !Native(*w) || !Native(*w)->ren) return false;
-  int menuH = w->menu ? MenuBarHeight() : 0;
-  ui::DialogView view(dlg, w->clientWidth, w->clientHeight + menuH);
+  ui::DialogView view(dlg, w->clientWidth, w->clientHeight + ClientTop(*w));
   OverlayPainter paint = [&view](ui::Canvas& c) { view.Draw(c); };
   bool redraw = true;
   while (!dlg.ended) {

@@ -54,7 +54,7 @@ class FakeDriver {
   void LetPresentIntervalPass() { fake_.manualClock().Advance(pl::kMinPresentIntervalMs); }
   void Key(const KeyName& k, bool down) { fake_.InjectKey(k.scanCode, down); }
   void LeftButton(pl::Window* w, bool down, pl::Point at) {
-    fake_.InjectMouseButton(pl::MOUSE_LEFT, down, pl::Point{at.x, at.y - Strip(w)});
+    fake_.InjectMouseButton(pl::MOUSE_LEFT, down, pl::Point{at.x, at.y - ClientTop(w)});
   }
   // What the window shows at a client point, as 0xRRGGBB: the fake shows
   // its front buffer as it is.
@@ -62,9 +62,17 @@ class FakeDriver {
     std::lock_guard<std::mutex> g(w->pixelsMu);
     return w->front[static_cast<std::size_t>(client.y) * w->clientWidth + client.x] & 0xFFFFFFu;
   }
+  // What the window shows at a window point (menu strip included).
+  std::uint32_t ShownAtWindow(pl::Window*, pl::Point at) {
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> px = fake_.ShownWindow(&width, &height);
+    if (at.x < 0 || at.y < 0 || at.x >= width || at.y >= height) return 0xDEADBEEF;
+    return px[static_cast<std::size_t>(at.y) * width + at.x] & 0xFFFFFFu;
+  }
 
  private:
-  static int Strip(pl::Window* w) { return w->menu ? pl::GetMenuBarHeight() : 0; }
+  // The rows of the window above its client.
+  static int ClientTop(pl::Window* w) { return pl::ClientToScreen(w, pl::Point{0, 0}).y - pl::GetWindowRect(w).top; }
   pl::FakeBackend fake_;
 };
 
@@ -103,9 +111,14 @@ class SdlDriver {
   }
   void LetPresentIntervalPass() { SDL_Delay(pl::kMinPresentIntervalMs + 1); }
   std::uint32_t ShownAt(pl::Window* w, pl::Point client) {
+    const pl::Point origin = pl::ClientToScreen(w, pl::Point{0, 0});
+    const pl::Rect window = pl::GetWindowRect(w);
+    return ShownAtWindow(w, pl::Point{client.x + origin.x - window.left, client.y + origin.y - window.top});
+  }
+  std::uint32_t ShownAtWindow(pl::Window*, pl::Point at) {
     SDL_Renderer* ren = SDL_GetRenderer(SDL_GetWindowFromID(WindowId()));
     std::uint32_t px = 0;
-    SDL_Rect r{client.x, client.y + (w->menu ? pl::GetMenuBarHeight() : 0), 1, 1};
+    SDL_Rect r{at.x, at.y, 1, 1};
     if (!ren || SDL_RenderReadPixels(ren, &r, SDL_PIXELFORMAT_ARGB8888, &px, 4) != 0) return 0xDEADBEEF;
     return px & 0xFFFFFFu;
   }
@@ -322,6 +335,53 @@ TYPED_TEST(BackendContract, AFullScreenModeTheDisplayDoesNotListIsRefused) {
   EXPECT_FALSE(pl::ListDisplayModes().empty());
   EXPECT_FALSE(pl::SetFullscreen(this->w, pl::FullscreenKind::Exclusive, 1023, 601));
   EXPECT_EQ(pl::GetFullscreen(this->w), pl::FullscreenKind::Off);
+}
+
+// A window that covers the screen cannot grow by the menu strip: there the
+// strip comes over the client's top rows, and the client, its picture and
+// the points of its clicks stay where they were.
+TYPED_TEST(BackendContract, InFullScreenTheStripLiesOverTheClientWhichStaysWhereItIs) {
+  pl::SetMenu(this->w, nullptr);
+  ASSERT_TRUE(pl::SetFullscreen(this->w, pl::FullscreenKind::Desktop));
+  int sw = 0, sh = 0;
+  pl::GetScreenSize(&sw, &sh);
+  pl::SetWindowPos(this->w, 0, 0, sw, sh, true);
+  // A 64 x 64 block at the client's top-left whose every pixel tells where
+  // it is.
+  std::vector<std::uint32_t> src(64 * 64);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) src[y * 64 + x] = 0xFF000040u | static_cast<std::uint32_t>(x << 16 | y << 8);
+  }
+  auto at = [](int x, int y) { return static_cast<std::uint32_t>(x << 16 | y << 8 | 0x40); };
+  pl::PresentPixels(this->w, src.data(), 64 * 4, 0, 0, 64, 64, 0, 0);
+  this->driver.LetPresentIntervalPass();
+  this->Drain();
+  const pl::Point origin = pl::ClientToScreen(this->w, pl::Point{0, 0});
+  const pl::Rect client = pl::GetClientRect(this->w);
+  const int below = this->Strip() + 5;
+  EXPECT_EQ(this->driver.ShownAtWindow(this->w, {10, 5}), at(10, 5)) << "without the strip the picture is at the top";
+  EXPECT_EQ(this->driver.ShownAtWindow(this->w, {30, below}), at(30, below));
+
+  pl::SetMenu(this->w, this->menu.get());
+  pl::DrawMenuBar(this->w);
+  this->driver.LetPresentIntervalPass();
+  this->Drain();
+  EXPECT_EQ(pl::GetMenuStripOverlap(this->w), this->Strip());
+  EXPECT_EQ(pl::ClientToScreen(this->w, pl::Point{0, 0}).x, origin.x);
+  EXPECT_EQ(pl::ClientToScreen(this->w, pl::Point{0, 0}).y, origin.y) << "the client does not move down";
+  EXPECT_EQ(pl::GetClientRect(this->w).Width(), client.Width());
+  EXPECT_EQ(pl::GetClientRect(this->w).Height(), client.Height());
+  EXPECT_NE(this->driver.ShownAtWindow(this->w, {10, 5}), at(10, 5)) << "the strip covers the top rows";
+  EXPECT_EQ(this->driver.ShownAtWindow(this->w, {30, below}), at(30, below)) << "the picture below it stays";
+  EXPECT_EQ(this->driver.ShownAtWindow(this->w, {63, 63}), at(63, 63));
+
+  const pl::Point press{40, below};
+  this->driver.LeftButton(this->w, true, press);
+  this->driver.LeftButton(this->w, false, press);
+  const auto msgs = this->Drain();
+  ASSERT_EQ(this->Ids(msgs), (std::vector<std::uint32_t>{pl::WM_LBUTTONDOWN, pl::WM_LBUTTONUP}));
+  EXPECT_EQ(msgs[0].lParam, pl::MakePointParam(40, below)) << "a click below the strip keeps its point";
+  pl::SetFullscreen(this->w, pl::FullscreenKind::Off);
 }
 
 }  // namespace
