@@ -520,9 +520,10 @@ TEST_F(MessageTextTest, RedrawnWindowShowsThePageAgain) {
   EXPECT_TRUE(Lit(0, 0));  // the plate "【太郎】"
   EXPECT_TRUE(Lit(1, 1));
   EXPECT_TRUE(Lit(2, 2));  // "うえお" after the first text line
-  // "か" went past the last line, back to the first; the line's break
-  // leaves the position on the second.
-  EXPECT_EQ(W().m_nLine, 1);
+  // "か" went past the last line, back to the first text line (the one
+  // under the name: the name's own line is never written over); the
+  // line's break leaves the position on the last.
+  EXPECT_EQ(W().m_nLine, 2);
 }
 
 TEST_F(MessageTextTest, SavedLineIsRebuiltByTheCopyRules) {
