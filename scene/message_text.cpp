@@ -141,7 +141,7 @@ bool CMessageText::RowsUsedUp(const CTextWindow& w, bool named) const {
   return named && p.line + 1 >= p.linesPerPage;
 }
 
-bool CMessageText::BreakPage(CTextWindow& w) {
+bool CMessageText::BreakPage(CTextWindow& w, const TextPen* last) {
   SceneState& s = Scene();
   if (s.m_nRunMode == RUN_SKIPHELD || s.m_nRunMode == RUN_SKIP || TextSpeed() >= 4) {
     // Nobody reads it now: the text goes on on a new page at once.
@@ -149,7 +149,14 @@ bool CMessageText::BreakPage(CTextWindow& w) {
     RevealFrame(m_Eng).m_nLineStart = RevealFrame(m_Eng).m_nCursor;
     return false;
   }
-  PlaceCursors(w);
+  if (!last) {
+    PlaceCursors(w);
+  } else if (w.m_nPageCursorFixed == -1) {
+    // The text wrapped already: the cursors go after its last character.
+    const int x = std::clamp(last->cursorX + PitchX(*last), -32768, 32767);
+    w.m_nPageCursorX = w.m_nPromptCursorX = static_cast<std::int16_t>(x);
+    w.m_nPageCursorY = w.m_nPromptCursorY = static_cast<std::int16_t>(last->cursorY);
+  }
   m_bPageBreak = true;
   if (s.m_nPendingState != PND_BACKLOG) s.m_nPendingState = PND_PROMPT_PAGE;
   s.m_nRunMode = RUN_NORMAL;
@@ -505,7 +512,10 @@ void CMessageText::ShowTextStep() {
         DrawTextChar(w->m_nX + w->m_nCursorX, w->m_nY + w->m_nCursorY, buf.data() + cur, 2);
         PresentChar(w->m_nX + w->m_nCursorX, w->m_nY + w->m_nCursorY, 2);
         cur += 2;
+        const TextPen before = PenOf(*w);
+        const bool wrapped = m_bRowsWrapped;
         AfterChar(*w, text, cur, 2);
+        if (!wrapped && m_bRowsWrapped && BreakPage(*w, &before)) return;
         shown = true;
       } else if (e == 'C' || e == 'c') {
         const std::size_t j = SkipCue(text, cur + 2);
@@ -564,7 +574,12 @@ void CMessageText::ShowTextStep() {
       DrawTextChar(w->m_nX + w->m_nCursorX, w->m_nY + w->m_nCursorY, buf.data() + cur, static_cast<int>(n));
       PresentChar(w->m_nX + w->m_nCursorX, w->m_nY + w->m_nCursorY, static_cast<int>(n));
       cur += n;
+      TextPen before = PenOf(*w);
+      if (n != 2) before.cursorX += PitchX(before) / 2 + 1 - PitchX(before);
+      const bool wrapped = m_bRowsWrapped;
       AfterChar(*w, text, cur, static_cast<int>(n));
+      // Wrapped past the last row by its own length: the page is full.
+      if (!wrapped && m_bRowsWrapped && BreakPage(*w, &before)) return;
       shown = true;
     }
     if (shown && s.m_nRunMode == RUN_NORMAL) return;

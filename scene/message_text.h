@@ -198,11 +198,12 @@ class CMessageText {
   // the page starts again at the top, its old text taken away.
   bool RowsUsedUp(const CTextWindow& w, bool named) const;
   void StartNewPage(CTextWindow& w, std::int32_t index, bool named);
-  // A line break with the page's rows used up and more text after it: the
+  // A line break or a wrap with the page's rows used up and more text after it: the
   // page waits for a click (the reveal stays and goes on after it on a new
   // page), or, while nobody reads it, starts the new page at once. True
-  // when it waits.
-  bool BreakPage(CTextWindow& w);
+  // when it waits. `last`: the pen before a character that wrapped past
+  // the last row (the cursors go after that character).
+  bool BreakPage(CTextWindow& w, const TextPen* last = nullptr);
   // After a character: the pen moves on and wraps as the line-break rules
   // say, looking at the text from `next`.
   void AfterChar(TextPen& p, std::string_view text, std::size_t next, int bytes) const;
