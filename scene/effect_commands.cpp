@@ -144,6 +144,14 @@ void CmdCls(CScriptEngine& eng, CScriptFrame&) {
   }
   w->HomeText();
   ScenePresentation& look = Presentation();
+  // The current window's page text goes with its text: every later redraw
+  // of the window (the animation's, a `wndon`, a load) draws the page text,
+  // and the next line starts a page of its own.
+  if (look.m_pText && t->CurrentIndex() == ScriptArgInt(eng, 1)) {
+    look.m_pText->ClearPageText();
+    look.m_pText->ClearSpeakerName();
+    look.m_pText->SetContinuedText(false);
+  }
   if (look.m_bLayersNeedRebuild == 1) {
     RedrawLayers(0);
     look.m_bLayersNeedRebuild = 0;

@@ -409,6 +409,11 @@ void SetResultValue(std::int32_t value) {
 
 // ---------------------------------------------------------------- clicks
 
+// The state after a click wait inside the page: a text whose page ran out
+// of rows waits with its reveal still to finish, which goes on; after a
+// line's end the script goes on.
+std::uint32_t AfterLineWait() { return Scene().m_Ops[0].code == kTextRevealOp ? PND_TYPING : 0u; }
+
 void OnLeftClick(int fromUser) {
   SceneState& s = Scene();
   const std::uint32_t state = s.m_nPendingState;
@@ -429,7 +434,7 @@ void OnLeftClick(int fromUser) {
       StopVoiceOnAdvance();
       if (w->m_nState != 1) return;
       ErasePromptCursor(*w);
-      s.m_nPendingState = 0;
+      s.m_nPendingState = AfterLineWait();
       break;
     case PND_FPROMPT:
       if (!w) {
@@ -739,7 +744,7 @@ void AdvanceAfterVoice() {
         s.m_nRunMode = RUN_NORMAL;
       } else {
         if (w) ErasePromptCursor(*w);
-        s.m_nPendingState = 0;
+        s.m_nPendingState = AfterLineWait();
       }
       break;
     case PND_FPROMPT:
