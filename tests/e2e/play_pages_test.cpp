@@ -225,6 +225,10 @@ struct PlayPages : kvtest::PlayDriver {
   void ReturnToTitle(const std::string& from) {
     Do("menu: back to the title from " + from, [] { return true; }, [this] { fake.InjectMenuChoice(IDM_TITLE); });
     AnswerYes("the title question");
+    // The question's yes button lies over a title button: the pointer
+    // leaves it before the title's buttons come (their hover is not what
+    // is looked at here).
+    Do("the pointer aside", [] { return true; }, [this] { Move(kAside); });
     TitleCheck("the title after the return from " + from, true);
   }
   // Loads a slot from the title's load screen.
@@ -382,6 +386,23 @@ TEST_F(PlayPages, EveryPageOfBothRoutesShowsItsSpeakerAndItsLinesAfterLoadsRetur
   std::string all;
   for (const std::string& f : faults) all += f + "\n";
   EXPECT_TRUE(faults.empty()) << faults.size() << " of " << checked << " pages are wrong:\n" << all;
+}
+
+// A title button the pointer passed over looks as it did before once the
+// pointer has left it.
+TEST_F(PlayPages, ATitleButtonLooksAsBeforeOnceThePointerHasLeftIt) {
+  TitleCheck("the first title");
+  Do("over the load button", [this] { return TitleUp(); }, [this] { Move(kTitleLoad); });
+  Pause(60);
+  Do("away again", [] { return true; }, [this] { Move(kAside); });
+  Pause(60);
+  Do("the title", [this] { return TitleUp(); },
+     [this] { CompareTitle("the title after the pointer left the load button", Presented(), firstTitle); });
+  Play();
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_TRUE(AllStepsDone()) << "stopped at: " << failedStep;
+  EXPECT_EQ(checked, 1);
+  EXPECT_TRUE(faults.empty()) << faults.front();
 }
 
 }  // namespace
