@@ -478,17 +478,17 @@ class PageOracle {
                         bool readOnly = false) {
     // Each random text's alternatives: the one that fits best.
     std::vector<int> pick(m.page.size(), 0);
-    std::string best;
     for (std::size_t t = 0; t < m.page.size(); ++t) {
-      int bestMiss = -1;
+      if (m.page[t].alts.size() < 2) continue;
+      int bestMiss = -1, best = 0;
       for (std::size_t a = 0; a < m.page[t].alts.size(); ++a) {
         pick[t] = static_cast<int>(a);
         int miss = 0;
         Faults(pic, m, pick, excluded, excludedCount, readOnly, &miss);
-        if (bestMiss < 0 || miss < bestMiss) bestMiss = miss, best = std::to_string(a);
+        if (bestMiss < 0 || miss < bestMiss) bestMiss = miss, best = static_cast<int>(a);
         if (miss == 0) break;
       }
-      pick[t] = std::atoi(best.c_str());
+      pick[t] = best;
     }
     int miss = 0;
     return Faults(pic, m, pick, excluded, excludedCount, readOnly, &miss);
