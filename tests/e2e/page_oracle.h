@@ -444,7 +444,10 @@ class PageOracle {
     // A page that opens with a speaker ("[name]", "[]" too) has the name
     // on the plate, which stands over the window's top row: its text
     // begins on the row under it. A page of plain text begins on the top
-    // row. A wrap past the last row comes back to the page's first row.
+    // row. A later speech on the page (a text that names its speaker
+    // again) leaves one empty row above it, as a speaker's name takes the
+    // row its text would have begun on. (No page of the sample game runs
+    // past its last row.)
     const int firstRow = !m.page.empty() && m.page[0].named ? 1 : 0;
     int row = firstRow;
     auto rowY = [&](int r) {
@@ -453,6 +456,7 @@ class PageOracle {
     };
     for (std::size_t t = 0; t < m.page.size(); ++t) {
       const std::vector<std::string>& chars = m.page[t].alts[static_cast<std::size_t>(pick[t])];
+      if (t > 0 && m.page[t].named) ++row;
       int col = 0;
       for (std::size_t k = 0; k < chars.size(); ++k) {
         if (chars[k] == "\n") {
