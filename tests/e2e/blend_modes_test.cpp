@@ -36,7 +36,8 @@ constexpr Rgb kInk{200, 30, 100};
 constexpr char kBackArgb[] = "FF643CB4";
 
 // A picture w x h: its top third opaque ink, its middle third ink at alpha
-// 0x80, its bottom third nothing (alpha 0). Variant 3 plays two such frames.
+// 0x80, its bottom third nothing (alpha 0). Variant 3 plays two such frames;
+// variant 2 holds it as its one base part.
 constexpr int kHalfAlpha = 0x80;
 std::string BandsRecipe(int variant, int w, int h) {
   const int third = h / 3;
@@ -46,6 +47,8 @@ std::string BandsRecipe(int variant, int w, int h) {
   bands += "fill " + std::to_string(w * (h - 2 * third)) + " 00000000\n";
   // An animated picture plays two equal frames.
   if (variant == 3) return r + "frame\n" + bands + "frame\n" + bands + "seq 0 0 1\n";
+  // A picture of parts: its base part alone, the whole picture.
+  if (variant == 2) return r + "part 0 0 " + std::to_string(w) + " " + std::to_string(h) + " 0\n" + bands + "seq 0 0\n";
   return r + bands;
 }
 int AlphaAtRow(int row, int h) {
@@ -113,6 +116,10 @@ const SpriteCase kSpriteCases[] = {
     {"an animated sprite added to the background", 3, 1},
     {"an animated sprite as a black silhouette", 3, 2},
     {"an animated sprite as a white silhouette", 3, 3},
+    {"a sprite of parts blended by its alpha", 2, 0},
+    {"a sprite of parts added to the background", 2, 1},
+    {"a sprite of parts as a black silhouette", 2, 2},
+    {"a sprite of parts as a white silhouette", 2, 3},
 };
 void PrintTo(const SpriteCase& c, std::ostream* os) { *os << c.what; }
 
