@@ -9,7 +9,8 @@
 //   wave bands (raster 2): the picture is cut into 60 bands of 10 rows, each
 //     drawn 10 - step rows high (step from the sine table at the band's
 //     index, counted from the band counter), runs of bands of one step
-//     stretched together from row 0 down; the counter moves one a tick.
+//     stretched together from row 0 down; the counter moves one a tick;
+//     after raster(0) the picture is the scene as it stands again.
 // The oracle is worked out here from the sine table and those rules alone,
 // and a presented frame must match it for some amplitude and phase (or
 // band counter).
@@ -279,6 +280,11 @@ TEST_F(RasterEffect, TheWaveBandsStretchAndSqueezeBandsBySineAndMoveOnEachTick) 
     jumps += step > 1;
   }
   EXPECT_EQ(jumps, 0) << "the bands skipped a step between two presented frames";
+  ASSERT_FALSE(after.Empty());
+  long long off = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) off += after.Rgb(x, y) != Source(x, y);
+  EXPECT_EQ(off, 0) << "pixels still banded after the effect ended";
 }
 
 }  // namespace
