@@ -84,7 +84,13 @@ bool StepRasterEffect(VirtualScreen* layer3) {
   CBuffer view;
   SetupDibHeader(view, kScreenWidth, 32, kScreenHeight, layer3->m_Surface.m_pcPix, layer3->m_Surface.m_pMmx);
   const int done = p.m_nRasterKind == 0 ? transition::RippleRows(view, phase, 1) : transition::WaveBands(view, phase, 1);
-  if (done == 1) p.m_bRasterOn = 0;
+  if (done == 1) {
+    p.m_bRasterOn = 0;
+    // The bands' finishing call still draws them: with the effect over and
+    // nothing to recompose afterwards, they would stay frozen on the screen.
+    // What stays is the scene as it stands (the ripple ends unmoved anyway).
+    CopyScreenRect(0, 0, kScreenWidth - 1, kScreenHeight - 1, 0, 0, layer3, GetVirtualScreen(2));
+  }
   return true;
 }
 
