@@ -4,7 +4,8 @@
 // the speaking mouth back, so the next voice without timing leaves it
 // still; a waited effect that ended does not make a later effect of another
 // mode wait; a click during `avi` stops its picture and sound, and so does
-// the shutdown.
+// the shutdown; while it plays, nothing of a moving scene is presented over
+// it.
 //
 // The sound device is played by the test in step with the virtual clock,
 // as the audio device would pull it.
@@ -432,6 +433,78 @@ TEST_F(VoiceMovie, AClickDuringAviStopsItsPictureAndSoundAndTheStoryGoesOn) {
   EXPECT_EQ(pixelLater, pixelAtStop);
   EXPECT_EQ(peakAfter, 0) << "the movie's sound stopped";
 }
+
+// `avi` over a scene that moves by itself: the weather, or an animated
+// sprite, keeps the scene recomposed every tick behind the movie. While the
+// movie plays, every presented frame is the movie's picture, one of its
+// colours over the whole window (the small frame stretched across it), and
+// never the scene drawn over it.
+struct MovieOverScene : VoiceMovie, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MovieOverScene, EveryFramePresentedDuringAviIsTheMovie) {
+  MakePicture("anim.abm", "variant 3\nsize 8 8\nframe\nfill 64 FFFF0000\nframe\nfill 64 FF00FF00\nseq 0 0 1\n");
+  MakePicture("fog.abm", "variant 32\nsize 1024 600\nfill 307200 FF808080\nfill 307200 FF404040\n");
+  MakeMovie("op.avi", "--codec png --size 64x48 --fps 10 --frames 100 --colours FF0000,00FF00,0000FF,FFFF00");
+  Script(std::string("::START\r\n\r\nfill(0,0,80)\r\nud(1,100)\r\n") + GetParam() +
+         "wait(1000)\r\navi(\"op\")\r\nwait(100000)\r\n::END\r\n");
+  enum { kWaiting, kWatching, kDone } phase = kWaiting;
+  std::size_t presentsBefore = 0, watchedFrom = 0;
+  int watched = 0, notMovie = 0, firstBadPump = -1;
+  std::uint32_t badPixel = 0;
+  onPump = [&](int n) {
+    // The player's thread keeps real time: every pump lets it have a
+    // millisecond.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (phase == kWaiting && Scene().m_nPendingState == PND_MOVIE && AviDeviceId() != 0) {
+      // From the first present that shows the movie on.
+      if (AviFramesDrawn() >= 1 && fake.shown.size() == static_cast<std::size_t>(kW) * kH &&
+          MovieColour(fake.shown[300 * kW + 512])) {
+        phase = kWatching;
+        watchedFrom = presentsBefore = fake.presents.size();
+      }
+    } else if (phase == kWatching) {
+      if (fake.presents.size() != presentsBefore && AviDeviceId() != 0) {
+        presentsBefore = fake.presents.size();
+        ++watched;
+        // The window as that present left it on the screen.
+        const std::uint32_t first = fake.shown[0] & 0xFFFFFF;
+        bool whole = MovieColour(fake.shown[0]);
+        if (!whole) badPixel = fake.shown[0];
+        for (int y = 0; y < kH && whole; y += 3)
+          for (int x = 0; x < kW && whole; x += 3)
+            if ((fake.shown[static_cast<std::size_t>(y) * kW + x] & 0xFFFFFF) != first) {
+              whole = false;
+              badPixel = fake.shown[static_cast<std::size_t>(y) * kW + x];
+            }
+        if (!whole) {
+          ++notMovie;
+          if (firstBadPump < 0) firstBadPump = n;
+        }
+      }
+      if (watched >= 30 || fake.presents.size() - watchedFrom > 200) {
+        phase = kDone;
+        Quit();
+      }
+    }
+    if (fake.pumps == 15000) Quit();
+  };
+  Run();
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_EQ(phase, kDone) << "the movie was not seen playing";
+  EXPECT_GE(watched, 20) << "frames presented while the movie played";
+  EXPECT_EQ(notMovie, 0) << "frames presented with the scene over the movie (the first at pump " << firstBadPump
+                         << ", e.g. pixel " << std::hex << badPixel << ")";
+}
+
+std::string SceneName(const ::testing::TestParamInfo<const char*>& info) {
+  static const char* const kNames[] = {"Weather", "AnimatedSprite", "Overlay"};
+  return kNames[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, MovieOverScene,
+                         ::testing::Values("fall(1)\r\n", "spr(2)\r\nchon(1,\"anim\",1000,580,0,1)\r\nud(1,100)\r\n",
+                                           "filter(1,\"fog\",0,2)\r\n"),
+                         SceneName);
 
 TEST_F(VoiceMovie, ShutdownDuringAviStopsTheMovie) {
   MakeMovie("op.avi", kMovieOptions);
