@@ -55,7 +55,7 @@ int CEndMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor
   m_Background.Destroy();
   const int result = m_nResult;
   CopyPixelRect(m_ScreenView, m_SavedView, 0, 0, 1024, 600, 0, 0);
-  if (result != -1) RedrawAll();
+  PresentRestored();
   return result;
 }
 

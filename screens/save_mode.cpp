@@ -98,7 +98,7 @@ int CSaveMode::Run(pl::Window* owner, const ScreenDescriptor& first, const Scree
   }
   // The game's picture comes back as it was before the screen.
   CopyPixelRect(m_ScreenView, m_KeptView, 0, 0, kScreenW, kScreenH, 0, 0);
-  RedrawAll();
+  PresentRestored();
   return m_nResult;
 }
 
