@@ -131,8 +131,10 @@ void ErasePromptCursor(CTextWindow& w) {
   const CScriptEngine* eng = Script();
   const int shadow = eng ? static_cast<int>(static_cast<std::uint32_t>(eng->m_nShadow) >> 24) : 0;
   const int x = w.m_nX + w.m_nPromptCursorX, y = w.m_nY + w.m_nPromptCursorY;
-  // The cursor's frames are square and stacked.
-  const int width = c.m_nWidth + shadow, height = c.m_nWidth + shadow;
+  // The cursor's frames are stacked: one of them is its height over their
+  // count, as the render tick draws it.
+  const int frameH = c.m_nHeight / (std::max(0, w.m_nPromptCursorLast) + 1);
+  const int width = c.m_nWidth + shadow, height = frameH + shadow;
   DrawWindowRegion(GetVirtualScreen(0), x, y, width, height);
   PresentScreenArea(x, y, width, height);
 }

@@ -108,6 +108,13 @@ void IProgMode::Redraw(int x, int y, int width, int height, int srcX, int srcY) 
   PresentDirtyRegion();
 }
 
+void IProgMode::PresentRestored() {
+  if (m_bClosed || (m_hWnd && !pl::IsWindow(m_hWnd))) return;
+  ReleaseScopedLock lock(m_Lock);
+  PresentRect(0, 0, 1024, 600, 0, 0, nullptr);
+  PresentDirtyRegion();
+}
+
 int IProgMode::MainLoop() {
   static constexpr std::uint32_t kOrder[] = {KEY_ENTER, KEY_SPACE, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_CTRL};
   while (PumpAndPace()) {
