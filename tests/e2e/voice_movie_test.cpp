@@ -539,6 +539,37 @@ TEST_F(VoiceMovie, AClickDuringAviStopsItsPictureAndSoundAndTheStoryGoesOn) {
   EXPECT_EQ(peakAfter, 0) << "the movie's sound stopped";
 }
 
+TEST_F(VoiceMovie, AnAviThatCannotBeOpenedIsReportedAndTheStoryGoesOn) {
+  // A file that is not there, and one that is no movie.
+  ASSERT_TRUE(kvtest::WriteFile(folder / "bad.avi", "not a movie at all"));
+  for (const char* name : {"gone", "bad"}) {
+    SCOPED_TRACE(name);
+    Script(std::string("::START\r\n\r\nmode(1)\r\nvar(%after)\r\navi(\"") + name +
+           "\")\r\n%after=1\r\nwait(100000)\r\n::END\r\n");
+    fake.boxes.clear();
+    quitting = false;
+    const int first = fake.pumps;
+    std::int32_t after = -1;
+    std::uint32_t stateThen = 0;
+    // No click: ten seconds of frames.
+    onPump = [&](int count) {
+      if (!quitting && (Var("after") == 1 || count - first == 300)) {
+        after = Var("after");
+        stateThen = Scene().m_nPendingState;
+        Quit();
+      }
+    };
+    Run();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(after, 1) << "the script went on without a click";
+    EXPECT_NE(stateThen, PND_MOVIE);
+    const auto boxes = OtherBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << Texts(fake.boxes);
+    EXPECT_NE(kvtest::Utf8(boxes[0].text).find("ムービーの読み込みエラーです。"), std::string::npos) << Texts(boxes);
+    EXPECT_NE(kvtest::Utf8(boxes[0].text).find(std::string(name) + ".avi"), std::string::npos) << Texts(boxes);
+  }
+}
+
 TEST_F(VoiceMovie, ShutdownDuringAviStopsTheMovie) {
   MakeMovie("op.avi", kMovieOptions);
   Script("::START\r\n\r\navi(\"op\")\r\nwait(100000)\r\n::END\r\n");
