@@ -604,7 +604,12 @@ void CKivBase::OnChannelFinished(int channel) {
     // mouths back there.
     snd->HaltChannel(channel);
     c.m_bFinished.store(0);
-    if (channel == 3 && snd->m_nSeMode.load() == 3 && Scene().m_nPendingState != 0x20000) EndWait();
+    if (channel == 3 && snd->m_nSeMode.load() == 3) {
+      if (Scene().m_nPendingState != 0x20000) EndWait();
+      // The waited effect is over: it was one played once, and a later
+      // effect on this channel ends no wait of its own.
+      snd->m_nSeMode.store(1);
+    }
     return;
   }
   RestartLoopingSound(channel);

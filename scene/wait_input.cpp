@@ -729,6 +729,7 @@ void AdvanceAfterVoice() {
     if (snd->m_nSeMode.load() == 3 && snd->Channel(3).m_szName[0] != '\0') {
       EndWait();
       snd->HaltChannel(3);
+      snd->m_nSeMode.store(1);
     }
   }
   CTextWindow* w = CurrentWindow();

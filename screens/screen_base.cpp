@@ -324,7 +324,10 @@ void StopVoiceCue() {
   if (!snd) return;
   // A cue the script is waiting for would otherwise keep it waiting for an
   // end that never comes.
-  if (snd->m_nSeMode.load() == 3 && IsEffectChannelBusy()) EndWait();
+  if (snd->m_nSeMode.load() == 3 && IsEffectChannelBusy()) {
+    EndWait();
+    snd->m_nSeMode.store(1);
+  }
   snd->HaltChannel(kFirstSeChannel);
 }
 

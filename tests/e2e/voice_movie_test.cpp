@@ -3,9 +3,11 @@
 // the voice colour and replays on a click; a voice that ends by itself puts
 // the speaking mouth back, so the next voice without timing leaves it
 // still; a waited effect that ended does not make a later effect of another
-// mode wait; a click during `avi` stops its picture and sound, and so does
-// the shutdown; while it plays, nothing of a moving scene is presented over
-// it.
+// mode wait, nor end (by its end or by Ctrl) a wait, page end or choice
+// of the script after it; an `avi` that cannot be opened is named in a box
+// and the story goes on; a click during `avi` stops its picture and sound,
+// and so does the shutdown; while it plays, nothing of a moving scene is
+// presented over it.
 //
 // The sound device is played by the test in step with the virtual clock,
 // as the audio device would pull it.
@@ -375,6 +377,110 @@ TEST_F(VoiceMovie, AnEffectOfAnotherModeAfterAWaitedOneDoesNotWait) {
   }
 }
 
+TEST_F(VoiceMovie, AnEffectOnTheFirstIndexAfterAWaitedOneLeavesLaterWaitsAlone) {
+  MakeEffect("bell");
+  MakeEffect("chime");
+  // After the waited effect, an effect of another mode on the first index
+  // (it plays on the waited effect's channel) and a wait that outlasts it:
+  // the effect's end leaves that wait alone.
+  struct Case {
+    const char* what;
+    const char* second;
+    const char* then;
+    bool prompt;  // a page end that needs a click, else a wait of 2000 ms
+  };
+  const Case cases[] = {
+      {"mode 3 then a timed wait", "seon(\"chime\",3,0)", "wait(2000)", false},
+      {"mode -1 then a timed wait", "seon(\"chime\",-1,0)", "wait(2000)", false},
+      {"mode 3 then a page end", "seon(\"chime\",3,0)", "[]\xe6\x96\x87\\f", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Script(std::string("::START\r\n\r\nvar(%after,%before)\r\n") + kWindows + "seon(\"bell\",1,0)\r\n" + c.second +
+           "\r\n%before=1\r\n" + c.then + "\r\n%after=1\r\nwait(100000)\r\n::END\r\n");
+    std::uint32_t beganAt = 0, endedAt = 0;
+    std::string chimeSeen = "?";
+    std::uint32_t stateAtEnd = 0;
+    quitting = false;
+    device.playedTo = 0;
+    const int first = fake.pumps;
+    onPump = [&](int count) {
+      PlayDevice();
+      const std::uint32_t now = fake.manualClock().TickMs();
+      if (Var("before") == 1 && beganAt == 0) {
+        beganAt = now;
+        chimeSeen = ChannelName(kFirstSeChannel);
+      }
+      if (Var("after") == 1 && endedAt == 0) endedAt = now;
+      // Three seconds after the wait began, well past the chime's end.
+      if (!quitting && ((beganAt != 0 && now - beganAt >= 3000) || count - first == 8000)) {
+        stateAtEnd = Scene().m_nPendingState;
+        Quit();
+      }
+    };
+    Run();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(fake.boxes.empty() || OtherBoxes().empty()) << Texts(fake.boxes);
+    ASSERT_NE(beganAt, 0u) << "the script reached the wait";
+    EXPECT_EQ(chimeSeen, "chime.wav") << "the second effect plays on the first effect channel";
+    if (c.prompt) {
+      EXPECT_EQ(endedAt, 0u) << "the page end was passed without a click";
+      EXPECT_EQ(stateAtEnd, PND_FPROMPT);
+    } else {
+      ASSERT_NE(endedAt, 0u) << "the wait ended";
+      EXPECT_GE(endedAt - beganAt, 1990u) << "the wait lasted its time";
+    }
+  }
+}
+
+TEST_F(VoiceMovie, CtrlDuringAnEffectOnTheFirstIndexAfterAWaitedOneLeavesAChoiceOpen) {
+  MakeEffect("bell");
+  MakeSound("se/long.wav", "--rate 22050 --channels 2 --seconds 4");
+  // The second effect still plays when the choice comes; Ctrl is held
+  // over the choice, which only a pick ends.
+  Script(std::string("::START\r\n\r\nvar(%after,%before)\r\n") + kWindows +
+         "seon(\"bell\",1,0)\r\nseon(\"long\",3,0)\r\n%before=1\r\n/あ/い//\r\n%after=1\r\n"
+         "wait(100000)\r\n::END\r\n");
+  enum { kToChoice, kHolding, kDone } phase = kToChoice;
+  int at = 0;
+  std::string playing = "?";
+  std::uint32_t stateHeld = 0;
+  std::int32_t afterHeld = -1;
+  onPump = [&](int count) {
+    PlayDevice();
+    switch (phase) {
+      case kToChoice:
+        if (Scene().m_nPendingState != PND_SLCT) {
+          if (count > 3000) Quit();
+          return;
+        }
+        if (at == 0) at = count + 10;
+        if (count < at) return;
+        playing = ChannelName(kFirstSeChannel);
+        fake.InjectKey(pl::DIK_LCONTROL, true);
+        phase = kHolding;
+        at = count + 20;
+        return;
+      case kHolding:
+        if (count < at) return;
+        stateHeld = Scene().m_nPendingState;
+        afterHeld = Var("after");
+        fake.InjectKey(pl::DIK_LCONTROL, false);
+        phase = kDone;
+        Quit();
+        return;
+      default:
+        return;
+    }
+  };
+  Run();
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_EQ(phase, kDone) << "the choice came";
+  EXPECT_EQ(playing, "long.wav") << "the second effect played on the first effect channel";
+  EXPECT_EQ(stateHeld, PND_SLCT) << "the choice is still open under Ctrl";
+  EXPECT_EQ(afterHeld, 0) << "the script did not go past the choice";
+}
+
 // Four colours a frame in turn, ten frames a second, for four seconds, with
 // a tone.
 constexpr const char kMovieOptions[] =
@@ -505,6 +611,37 @@ INSTANTIATE_TEST_SUITE_P(Scenes, MovieOverScene,
                          ::testing::Values("fall(1)\r\n", "spr(2)\r\nchon(1,\"anim\",1000,580,0,1)\r\nud(1,100)\r\n",
                                            "filter(1,\"fog\",0,2)\r\n"),
                          SceneName);
+
+TEST_F(VoiceMovie, AnAviThatCannotBeOpenedIsReportedAndTheStoryGoesOn) {
+  // A file that is not there, and one that is no movie.
+  ASSERT_TRUE(kvtest::WriteFile(folder / "bad.avi", "not a movie at all"));
+  for (const char* name : {"gone", "bad"}) {
+    SCOPED_TRACE(name);
+    Script(std::string("::START\r\n\r\nmode(1)\r\nvar(%after)\r\navi(\"") + name +
+           "\")\r\n%after=1\r\nwait(100000)\r\n::END\r\n");
+    fake.boxes.clear();
+    quitting = false;
+    const int first = fake.pumps;
+    std::int32_t after = -1;
+    std::uint32_t stateThen = 0;
+    // No click: ten seconds of frames.
+    onPump = [&](int count) {
+      if (!quitting && (Var("after") == 1 || count - first == 300)) {
+        after = Var("after");
+        stateThen = Scene().m_nPendingState;
+        Quit();
+      }
+    };
+    Run();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(after, 1) << "the script went on without a click";
+    EXPECT_NE(stateThen, PND_MOVIE);
+    const auto boxes = OtherBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << Texts(fake.boxes);
+    EXPECT_NE(kvtest::Utf8(boxes[0].text).find("ムービーの読み込みエラーです。"), std::string::npos) << Texts(boxes);
+    EXPECT_NE(kvtest::Utf8(boxes[0].text).find(std::string(name) + ".avi"), std::string::npos) << Texts(boxes);
+  }
+}
 
 TEST_F(VoiceMovie, ShutdownDuringAviStopsTheMovie) {
   MakeMovie("op.avi", kMovieOptions);
