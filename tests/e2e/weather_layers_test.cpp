@@ -459,7 +459,9 @@ TEST_P(RippleScroll, TheWaveComesBackEvery64RenderTicks) {
                 samples.push_back(std::move(s));
               return false;
             });
-  if (GetParam().rightClicks) EXPECT_GT(clicks, 20);
+  if (GetParam().rightClicks) {
+    EXPECT_GT(clicks, 20);
+  }
   int periods = 0, same = 0, wrong = 0;
   std::string firstWrong;
   for (std::size_t i = 0; i < samples.size(); ++i) {
