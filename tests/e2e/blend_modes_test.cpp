@@ -184,11 +184,9 @@ struct WindowOpacity : kvtest::SceneScript, ::testing::WithParamInterface<Opacit
 
 TEST_P(WindowOpacity, AWindowPartIsBlendedAtThePlayersWindowOpacity) {
   const OpacityCase& c = GetParam();
-  CSettings settings;
-  settings.SetCreationValues();
+  CSettings settings = FactorySettings();
   settings.m_nWindowOpacity = c.percent;
-  const std::vector<std::uint8_t> bytes = EncodeSystemFile(settings, 0);
-  ASSERT_TRUE(kvtest::WriteFile(folder / "save/system.dat", std::string(bytes.begin(), bytes.end())));
+  WriteSettings(settings);
   MakeBackground("bg.bmp", kBackArgb);
   MakePicture("frame.abm", BandsRecipe(32, kWinW, kWinH));
   std::vector<std::string> lines = {"var(%shown)", "spr(3)", "bgon(\"bg\",0,0)"};

@@ -87,11 +87,9 @@ TEST_P(KeyGating, TheKeyDoesWhatItsGateAllows) {
   const Case& c = GetParam();
   kvtest::CopyStagedGame(folder.path());
   // Skipping passes unread pages too, so that V and Ctrl show on a first run.
-  CSettings settings;
-  settings.SetCreationValues();
+  CSettings settings = FactorySettings();
   settings.m_bSkipReadOnly = 0;
-  const std::vector<std::uint8_t> bytes = EncodeSystemFile(settings, 0);
-  ASSERT_TRUE(kvtest::WriteFile(folder / "save/system.dat", std::string(bytes.begin(), bytes.end())));
+  WriteSettings(settings);
   MakeBackground("keybg.bmp", "FF3C6478");
   MakePicture("keyframe.abm", "variant 32\nsize 600 150\nfill 90000 FF101850\n");
   std::vector<std::string> lines = {"mode(1)",

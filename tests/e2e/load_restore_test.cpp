@@ -154,8 +154,7 @@ struct LoadRestore : kvtest::Process {
     s.m_bNoEffect = effectsOff ? 1 : 0;
     s.m_bBgm = music ? 1 : 0;
     s.m_bSoundFade = 1;
-    const std::vector<std::uint8_t> bytes = EncodeSystemFile(s, 0);
-    ASSERT_TRUE(kvtest::WriteFile(folder / "save/system.dat", std::string(bytes.begin(), bytes.end())));
+    Process::WriteSettings(s);
   }
 
   Picture Presented() {

@@ -14,6 +14,8 @@
 
 #include "app/process.h"
 #include "engine/kiv_base.h"
+#include "engine/settings_record.h"
+#include "engine/system_file.h"
 #include "platform/fake/fake_backend.h"
 #include "platform/file.h"
 #include "platform/input.h"
@@ -104,6 +106,19 @@ struct Process : ::testing::Test {
     return out;
   }
   std::vector<std::pair<int, std::function<void()>>> later;
+
+  // The settings file the program finds at its start: `settings` and the
+  // display `mode`, as the settings screen would have kept them.
+  void WriteSettings(const CSettings& settings, std::int32_t mode = 0) {
+    const std::vector<std::uint8_t> bytes = EncodeSystemFile(settings, mode);
+    ASSERT_TRUE(WriteFile(folder / "save/system.dat", std::string(bytes.begin(), bytes.end())));
+  }
+  // The factory settings, to change a field of before WriteSettings.
+  static CSettings FactorySettings() {
+    CSettings settings;
+    settings.SetCreationValues();
+    return settings;
+  }
 
   void Run() {
     ASSERT_TRUE(WriteFile(folder / "txt/START.TXT", startScript));

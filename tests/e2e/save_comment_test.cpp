@@ -50,10 +50,7 @@ struct SaveComment : kvtest::Process {
   // The game starts in `mode` (the settings file the engine writes, with
   // the factory settings).
   void StartIn(int mode) {
-    CSettings settings;
-    settings.SetCreationValues();
-    const std::vector<std::uint8_t> bytes = EncodeSystemFile(settings, mode);
-    ASSERT_TRUE(kvtest::WriteFile(folder / "save/system.dat", std::string(bytes.begin(), bytes.end())));
+    WriteSettings(FactorySettings(), mode);
   }
 
   // What the field of the display mode holds.

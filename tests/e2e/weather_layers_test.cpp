@@ -490,11 +490,9 @@ INSTANTIATE_TEST_SUITE_P(Scenes, RippleScroll, ::testing::ValuesIn(kRippleSpeeds
 
 TEST_F(WeatherLayers, WithScreenEffectsOffNeitherLayerMovesNorShows) {
   MakeFog();
-  CSettings settings;
-  settings.SetCreationValues();
+  CSettings settings = FactorySettings();
   settings.m_bNoEffect = 1;
-  const std::vector<std::uint8_t> bytes = EncodeSystemFile(settings, 0);
-  ASSERT_TRUE(kvtest::WriteFile(folder / "save/system.dat", std::string(bytes.begin(), bytes.end())));
+  WriteSettings(settings);
   Shot first, second;
   std::int32_t weather = -1, overlay = -1;
   RunScript("fall(1)\r\nfilter(1,\"fog\",0,2)\r\n%p=1\r\n", [&](std::int32_t p, std::uint32_t ms) {

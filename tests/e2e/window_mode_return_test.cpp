@@ -25,20 +25,10 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 struct WindowModeReturn : kvtest::SceneScript, ::testing::WithParamInterface<Case> {
-  void SetUp() override {
-    SceneScript::SetUp();
-    // The display state of an earlier run in this process is not this one's.
-    ResetDisplayModeState();
-  }
-  void TearDown() override { ResetDisplayModeState(); }
-
   // The game starts in `mode` (the settings file the engine keeps, with the
   // factory settings).
   void StartIn(std::int32_t mode) {
-    CSettings settings;
-    settings.SetCreationValues();
-    const std::vector<std::uint8_t> bytes = EncodeSystemFile(settings, mode);
-    ASSERT_TRUE(kvtest::WriteFile(folder / "save/system.dat", std::string(bytes.begin(), bytes.end())));
+    WriteSettings(FactorySettings(), mode);
   }
 };
 
