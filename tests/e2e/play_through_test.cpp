@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/global_file.h"
 #include "engine/save_slot.h"
+#include "engine/value_node.h"
 #include "screens/save_mode.h"
 #include "screens/save_slot_info.h"
 #include "tests/e2e/play_driver.h"
@@ -294,7 +298,7 @@ TEST_F(PlayThrough, TheWholeGameFromTheLogoToBothEndingsAndItsScreens) {
             [this] { loadedPage = Presented(); }, 40);
   Do("menu: back to the title", [] { return true; }, [this] { fake.InjectMenuChoice(IDM_TITLE); });
   AnswerYes("the title question");
-  const std::vector<const char*> unlocks = {"ev01", "ev02", "ev04", "ev05", "scene01", "scene02", "scene03", "end01", "end02"};
+  const std::vector<const char*> unlocks = {"ev01", "ev02", "ev03", "ev04", "ev05", "scene01", "scene02", "scene03", "end01", "end02"};
   std::vector<std::int32_t> unlocked;
   ToTitle("the title at the end of the first run");
   std::vector<bool> cgUnlocked, sceneSeen;
@@ -364,6 +368,23 @@ TEST_F(PlayThrough, TheWholeGameFromTheLogoToBothEndingsAndItsScreens) {
   // What the run unlocked, kept in the persistent variables.
   ASSERT_EQ(unlocked.size(), unlocks.size());
   for (std::size_t i = 0; i < unlocks.size(); ++i) EXPECT_NE(unlocked[i], 0) << unlocks[i];
+  // Both routes played, every place of the gallery's and the replay's
+  // lists is unlocked, as the persistent variables and "global.dat" on
+  // disk keep them.
+  std::ifstream globalFile(folder / "save/global.dat", std::ios::binary);
+  const std::vector<std::uint8_t> globalBytes{std::istreambuf_iterator<char>(globalFile), std::istreambuf_iterator<char>()};
+  ValueList stored;
+  ASSERT_TRUE(DecodeGlobalFile(globalBytes, &stored)) << "global.dat cannot be read back";
+  std::vector<std::string> places = cgNames;
+  places.insert(places.end(), sceneNames.begin(), sceneNames.end());
+  places.insert(places.end(), {"end01", "end02"});
+  for (std::size_t i = 0; i < cgNames.size(); ++i) EXPECT_TRUE(cgUnlocked[i]) << cgNames[i] << " was never shown";
+  for (std::size_t i = 0; i < sceneNames.size(); ++i) EXPECT_TRUE(sceneSeen[i]) << sceneNames[i] << " was never seen";
+  for (const std::string& name : places) {
+    std::int32_t v = 0;
+    FindScriptVariable(stored, &v, name);
+    EXPECT_EQ(v, 1) << name << " is not unlocked in global.dat";
+  }
   // The ending's picture exported into save/bmp.
   EXPECT_TRUE(std::filesystem::exists(folder / "save/bmp/ev04.bmp")) << "the ending's picture was not exported";
 
@@ -428,16 +449,17 @@ TEST_F(PlayThrough, TheWholeGameFromTheLogoToBothEndingsAndItsScreens) {
   // from the first visit, the others did not.
   ASSERT_EQ(cgUnlocked.size(), cgNames.size());
   ASSERT_EQ(sceneSeen.size(), sceneNames.size());
-  for (std::size_t i = 0; i < cgNames.size() && i < 9; ++i) {
-    const int changed = galleryAfter.Differs(galleryBefore, kThumb[i], 6);
-    if (cgUnlocked[i]) EXPECT_GT(changed, 300) << cgNames[i] << " still looks locked";
-    else EXPECT_EQ(changed, 0) << cgNames[i] << " looks unlocked";
-  }
-  for (std::size_t i = 0; i < sceneNames.size() && i < 9; ++i) {
-    const int changed = replayAfter.Differs(replayBefore, kThumb[i], 6);
-    if (sceneSeen[i]) EXPECT_GT(changed, 300) << sceneNames[i] << " still looks unseen";
-    else EXPECT_EQ(changed, 0) << sceneNames[i] << " looks seen";
-  }
+  // Every thumbnail of both galleries changed from the first visit: each
+  // place was unlocked by playing.
+  for (std::size_t i = 0; i < cgNames.size() && i < 9; ++i)
+    EXPECT_GT(galleryAfter.Differs(galleryBefore, kThumb[i], 6), 300) << cgNames[i] << " still looks locked";
+  for (std::size_t i = 0; i < sceneNames.size() && i < 9; ++i)
+    EXPECT_GT(replayAfter.Differs(replayBefore, kThumb[i], 6), 300) << sceneNames[i] << " still looks unseen";
+  // The places past the lists' last stay as they were.
+  for (std::size_t i = cgNames.size(); i < 9; ++i)
+    EXPECT_EQ(galleryAfter.Differs(galleryBefore, kThumb[i], 6), 0) << "gallery place " << i + 1 << " changed";
+  for (std::size_t i = sceneNames.size(); i < 9; ++i)
+    EXPECT_EQ(replayAfter.Differs(replayBefore, kThumb[i], 6), 0) << "replay place " << i + 1 << " changed";
   // The ending list names both endings now.
   for (const Rect& row : kEndRows) EXPECT_GT(endingsAfter.Differs(endingsBefore, row, 20), 10) << "an ending is still unknown";
   // The music room played its track and gave the title its music back.
