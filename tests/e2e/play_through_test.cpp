@@ -262,16 +262,15 @@ TEST_F(PlayThrough, TheWholeGameFromTheLogoToBothEndingsAndItsScreens) {
   Do("the movie ended", [this] { return !MovieShown(); });
   ReadToPage("after the movie", "春の丘で撮った映像");
   // After the last choice, the picture of the two on the snowy hill (the
-  // gallery's third place) on a page of its own.
-  ReadToPage("on to the snowy hill's picture", "足あと", {"来年の春、あの丘でまた会おう"});
+  // gallery's third place) shows a while before the ending.
+  ReadUntil("on to the snowy hill's picture", [this] { return Var("pick") == 0 && !Scene().m_Ops[0].code && Global("ev03") != 0; },
+            {"来年の春、あの丘でまた会おう"});
   double snowCg = 0;
-  std::string snowPage;
-  DoSettled("the snowy hill's picture", [this] { return ClickWait(); },
-            [&] {
-              snowCg = ShowsImage(Presented(), "ev03", kAboveWindow);
-              snowPage = Page();
-            },
-            20);
+  Do("the snowy hill's picture", [&] {
+    if (fake.pumps % 4 != 0) return false;
+    snowCg = ShowsImage(Presented(), "ev03", kAboveWindow);
+    return snowCg > 0.8;
+  }, {}, 3000);
   ReadToPage("on to the first ending", "ひだまりの約束");
   std::string end1Music;
   Do("the first ending", [this] { return ClickWait(); }, [&] { end1Music = ChannelName(0); });
@@ -348,10 +347,6 @@ TEST_F(PlayThrough, TheWholeGameFromTheLogoToBothEndingsAndItsScreens) {
   EXPECT_TRUE(Starts(townMusic, "bgm03")) << townMusic;
   EXPECT_GT(townCg, 0.8) << "the night town's picture is not shown";
   EXPECT_GT(snowCg, 0.8) << "the snowy hill's picture is not shown";
-  // Its page holds its line alone: nothing of the question or the choice
-  // before it.
-  EXPECT_NE(snowPage.find("雪の丘に、二人の足あとが並んでいた。"), std::string::npos) << snowPage;
-  EXPECT_EQ(snowPage.find("春"), std::string::npos) << snowPage;
   // Slot 1: the comment and the page as its thumbnail.
   const SaveSlotInfo slot = ReadSlotInfo(folder.path(), 0);
   EXPECT_TRUE(slot.present);
