@@ -1,6 +1,7 @@
 #include "engine/kiv_base.h"
 
 #include <cctype>
+#include <span>
 
 #include "engine/global_file.h"
 #include "engine/save_slot.h"
@@ -10,6 +11,7 @@
 #include "framework/app_base.h"
 #include "framework/display_mode.h"
 #include "framework/globals.h"
+#include "framework/sjis.h"
 #include "framework/key_manager.h"
 #include "framework/window.h"
 #include "graphics/anti_font.h"
@@ -17,6 +19,7 @@
 #include "graphics/virtual_screen.h"
 #include "platform/display.h"
 #include "platform/file.h"
+#include "platform/resources.h"
 #include "platform/text.h"
 #include "platform/time.h"
 #include "platform/window.h"
@@ -45,8 +48,16 @@ const char kHomePageUrl[] = "https://kivzo.example/";
 
 namespace {
 
-// The caption until the script names the game (`title`).
-const char* GameTitle() { return SJ("kivzo サンプルゲーム"); }
+// The caption until the script names the game (`title`): the name the
+// build gave the program (its "TEXT" "TITLE" resource), or the engine's.
+std::string GameTitle() {
+  const std::span<const std::uint8_t> res = pl::FindResource("TEXT", "TITLE");
+  std::string utf8(reinterpret_cast<const char*>(res.data()), res.size());
+  while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r')) utf8.pop_back();
+  if (utf8.empty()) utf8 = "kivzo";
+  // The caption is a 64-byte field of the save data.
+  return sjis::CutBounded(pl::Utf8ToCp932(utf8), 63);
+}
 
 pl::LRESULT VersionDlgProc(pl::Dialog* dlg, std::uint32_t uMsg, pl::WPARAM wParam, pl::LPARAM lParam) {
   switch (uMsg) {
@@ -593,7 +604,12 @@ void CKivBase::OnChannelFinished(int channel) {
     // mouths back there.
     snd->HaltChannel(channel);
     c.m_bFinished.store(0);
-    if (channel == 3 && snd->m_nSeMode.load() == 3 && Scene().m_nPendingState != 0x20000) EndWait();
+    if (channel == 3 && snd->m_nSeMode.load() == 3) {
+      if (Scene().m_nPendingState != 0x20000) EndWait();
+      // The waited effect is over: it was one played once, and a later
+      // effect on this channel ends no wait of its own.
+      snd->m_nSeMode.store(1);
+    }
     return;
   }
   RestartLoopingSound(channel);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "engine/global_file.h"
 #include "engine/read_mark_file.h"
@@ -300,17 +302,20 @@ int LoadGame(SaveGameContext& ctx, int slot, int ask) {
     return 0;
   }
   data.pendingState = RestorablePendingState(data.pendingState);
+  // The saved story's script is looked for first: without it the load is
+  // refused while the story being played is still whole.
+  std::optional<std::string> source = ReadScriptSource(folder, eng.m_pScriptArc, data.file);
+  if (!source) {
+    savefile::ShowBox(SJ("ロードできませんでした。"), SJ("ロード"));
+    return 0;
+  }
 
   // From here on the story state is replaced.
   ctx.scene.BeginRestore();
   RestoreScriptState(eng, data);
   ctx.scene.RestoreSlot(data);
 
-  if (!ReadScriptSource(folder, eng.m_pScriptArc, data.file)) {
-    savefile::ShowBox(SJ("ロードできませんでした。"), SJ("ロード"));
-    return 0;
-  }
-  LoadScriptFile(eng, data.file, data.label);
+  LoadScriptText(eng, data.file, *source, data.label);
   // The loader leaves the frame one line past the label; the saved line is
   // where the story stood, and the restored wait goes on after it.
   if (eng.m_Labels.Find(data.label.empty() ? std::string("START") : data.label)) eng.m_Root.SetLine(data.line);

@@ -1,7 +1,9 @@
 #include "engine/script_frame_control.h"
 
 #include <charconv>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/arg_list.h"
 #include "engine/command_table.h"
@@ -108,7 +110,8 @@ bool SplitTarget(const CScriptEngine& eng, const std::string& target, std::strin
   return true;
 }
 
-void GoTo(CScriptEngine& eng, const std::string& file, const std::string& label) {
+// `source` is the text of `file` when it is another file than the current one.
+void GoTo(CScriptEngine& eng, const std::string& file, const std::string& label, const std::string& source) {
   CScriptFrame& root = eng.m_Root;
   eng.m_bHalted = false;
   if (file == root.m_strFile) {
@@ -126,7 +129,7 @@ void GoTo(CScriptEngine& eng, const std::string& file, const std::string& label)
   root.m_strFile = file;
   eng.m_strLabel = label;
   eng.m_strLocalLabel.clear();
-  LoadScriptFile(eng, file, label);
+  LoadScriptText(eng, file, source, label);
   root.StepBack();
   if (eng.m_pScene) eng.m_pScene->UpdateReadMark();
 }
@@ -316,6 +319,18 @@ void ExecuteControlWord(CScriptEngine& eng, CScriptFrame& frame, const char* p) 
           endsMacroCall = true;
           break;
         }
+        std::string source;
+        if (file != root.m_strFile) {
+          std::optional<std::string> text = ReadScriptSource(eng.m_strProgramFolder, eng.m_pScriptArc, file);
+          if (!text) {
+            // A script the game does not have is an empty one that returns
+            // at once: the line after this one runs next, as after a call.
+            MissingScriptBox(file);
+            endsMacroCall = true;
+            break;
+          }
+          source = std::move(*text);
+        }
         if (cw == CW_GSB) {
           ValueNode* e = root.m_Stack.AddList("gsb");
           e->list->AddText("gsb", root.m_strFile);
@@ -323,7 +338,7 @@ void ExecuteControlWord(CScriptEngine& eng, CScriptFrame& frame, const char* p) 
           e->list->AddInt("gsb", root.m_nLine);
           e->list->AddText("gsb", eng.m_strLocalLabel);
         }
-        GoTo(eng, file, label);
+        GoTo(eng, file, label, source);
         if (cw == CW_GO) eng.CutStackToTop();
       }
       endsMacroCall = true;

@@ -212,13 +212,22 @@ void CollectLocalLabels(const ValueNode* first, ValueList& localLabels) {
   }
 }
 
+void MissingScriptBox(std::string_view file) {
+  ScriptBox(FormatText(SJ("「 %s 」スクリプトファイルは存在しません。"), std::string(file).c_str()), SJ("エラー"));
+}
+
 int LoadScriptFile(CScriptEngine& eng, std::string_view file, std::string_view label) {
-  const std::string fileName(file);
-  std::optional<std::string> text = ReadScriptSource(eng.m_strProgramFolder, eng.m_pScriptArc, fileName);
+  std::optional<std::string> text = ReadScriptSource(eng.m_strProgramFolder, eng.m_pScriptArc, file);
   if (!text) {
-    ScriptBox(FormatText(SJ("「 %s 」スクリプトファイルは存在しません。"), fileName.c_str()), SJ("エラー"));
+    MissingScriptBox(file);
     text = kStubScript;
   }
+  return LoadScriptText(eng, file, *text, label);
+}
+
+int LoadScriptText(CScriptEngine& eng, std::string_view file, const std::string& source, std::string_view label) {
+  const std::string fileName(file);
+  const std::string* text = &source;
   CScriptFrame& root = eng.m_Root;
   // The frame's line pointer goes with the old lines.
   root.m_pLine = nullptr;

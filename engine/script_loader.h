@@ -49,6 +49,11 @@ void CollectLocalLabels(const ValueNode* from, ValueList& localLabels);
 // past `label` (empty: "START"). A missing file or label shows its box and
 // runs the stub. Always 1.
 int LoadScriptFile(CScriptEngine& eng, std::string_view file, std::string_view label);
+// The same with the script's text already read (by ReadScriptSource); a
+// missing label shows its box and runs the stub. Always 1.
+int LoadScriptText(CScriptEngine& eng, std::string_view file, const std::string& text, std::string_view label);
+// The box of a script that no source has: "「 NAME 」スクリプトファイルは存在しません。".
+void MissingScriptBox(std::string_view file);
 
 // SkipBlock: from the line after `node` (the opener) to the line closing
 // the block of `blockWord` (a CW_ control word: if, sw, wh, for, do,

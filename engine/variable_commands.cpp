@@ -73,6 +73,9 @@ void CmdDef(CScriptEngine& eng, CScriptFrame& frame) {
     vars.AddText(name, FetchString(p));
   } else if (*p == '-' || *p == '~' || (*p >= '0' && *p <= '9')) {
     vars.AddInt(name, TextToInt(FetchNumber(p)));
+  } else if (*p == '\0' && !name.empty()) {
+    // A name alone: an integer holding 0.
+    vars.AddInt(name, 0);
   }
 }
 

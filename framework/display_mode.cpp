@@ -118,8 +118,10 @@ void SwitchMode(std::int32_t mode, pl::Window* hWnd, bool fromSettings) {
   } else {
     LeaveScaledView();
     pl::SetFullscreen(hWnd, pl::FullscreenKind::Off);
-    ChangeWindowStyle(kPopupStyle, kCaptionStyle);
+    // The strip comes first: the window is then sized and centred with it
+    // above the client.
     AttachMenu(hWnd, true);
+    ChangeWindowStyle(kPopupStyle, kCaptionStyle);
   }
   pl::DrawMenuBar(hWnd);
   if (g_pfnCommentFieldMover) g_pfnCommentFieldMover(mode != 1);

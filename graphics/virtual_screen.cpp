@@ -109,8 +109,11 @@ void PresentScreenRect(int left, int top, int right, int bottom, int dstX, int d
   right = std::clamp(right, 0, kScreenWidth);
   top = std::clamp(top, 0, kScreenHeight);
   bottom = std::clamp(bottom, 0, kScreenHeight);
-  dstX = std::clamp(dstX, 0, kScreenWidth);
-  dstY = std::clamp(dstY, 0, kScreenWidth);
+  // The destination may lie past 1024 when the picture is centred in a
+  // window wider than it: it is bounded by the window, not the picture.
+  const pl::Rect client = pl::GetClientRect(target);
+  dstX = std::clamp(dstX, 0, std::max(kScreenWidth, client.Width()));
+  dstY = std::clamp(dstY, 0, std::max(kScreenWidth, client.Height()));
   // The clamp lets right reach 1024, one past the last column: cut the
   // rectangle to the surface (the window clips the destination itself).
   const int w = std::min(right - left + 1, kScreenWidth - left);

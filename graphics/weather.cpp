@@ -299,6 +299,9 @@ void COverlay::Draw(int tick, CBuffer& target) {
                  rows[r].image, m_nAlpha);
     }
   }
+  // The speed is per tick: a draw that is not the tick's own (a rebuild,
+  // a second draw of the same tick) shows the picture where it stands.
+  if (tick != 1) return;
   m_nX += m_nDx;
   if (m_nX < -1024) m_nX = W;
   if (m_nX > W) m_nX = -1024;

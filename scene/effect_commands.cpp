@@ -52,10 +52,9 @@ CLayerImage* EffectSprite(const char* cmd, std::int32_t index) {
 // A sprite index, or -1 for the whole screen, as the effect takes it.
 bool SpriteOrScreen(const char* cmd, std::int32_t index) { return index == -1 || EffectSprite(cmd, index); }
 
-// Shared by bout, bin, wout and win: the scene composed without windows,
-// every shown window taken off the screen, then the fade.
-void StartFade(CScriptEngine& eng, std::int32_t code) {
-  ComposeSprites(false);
+// Every shown window taken off the screen: its rectangle gets back the
+// scene under it (layer 2) and is presented, and the window is hidden.
+void TakeWindowsOffScreen() {
   if (CObjectTables* t = GetObjectTables()) {
     VirtualScreen* l0 = GetVirtualScreen(0);
     VirtualScreen* l2 = GetVirtualScreen(2);
@@ -69,6 +68,13 @@ void StartFade(CScriptEngine& eng, std::int32_t code) {
       w.m_nState = 2;
     }
   }
+}
+
+// Shared by bout, bin, wout and win: the scene composed without windows,
+// every shown window taken off the screen, then the fade.
+void StartFade(CScriptEngine& eng, std::int32_t code) {
+  ComposeSprites(false);
+  TakeWindowsOffScreen();
   // A fade of no time ends on its first tick (the stepper divides by it).
   const std::int32_t time = std::max<std::int32_t>(1, ScriptArgInt(eng, 1));
   SetPendingOp(code, time, Now());
@@ -144,6 +150,14 @@ void CmdCls(CScriptEngine& eng, CScriptFrame&) {
   }
   w->HomeText();
   ScenePresentation& look = Presentation();
+  // The current window's page text goes with its text: every later redraw
+  // of the window (the animation's, a `wndon`, a load) draws the page text,
+  // and the next line starts a page of its own.
+  if (look.m_pText && t->CurrentIndex() == ScriptArgInt(eng, 1)) {
+    look.m_pText->ClearPageText();
+    look.m_pText->ClearSpeakerName();
+    look.m_pText->SetContinuedText(false);
+  }
   if (look.m_bLayersNeedRebuild == 1) {
     RedrawLayers(0);
     look.m_bLayersNeedRebuild = 0;
@@ -246,6 +260,11 @@ void CmdEfex(CScriptEngine& eng, CScriptFrame&) {
     ResetSpriteEffectState();
     HideAllWindows();
     StartSceneOperation(eng);
+  } else if (kind >= 4 && kind <= 10) {
+    // No operation of their own: the windows go off the screen now, and
+    // the script goes on (a wait would have nothing to end it).
+    TakeWindowsOffScreen();
+    HideAllWindows();
   } else if (kind >= 11 && kind <= 13) {
     CLayerImage* s = EffectSprite("efex", index);
     if (!s) return;

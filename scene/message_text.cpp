@@ -27,6 +27,35 @@ const CSettings& LiveSettings() {
   return factory;
 }
 
+// The name of a text's last speaker: the last "[...]" that starts one of
+// its lines (where the layout takes a name), empty for a line without one;
+// `leading` tells whether the text itself starts with a name.
+std::string LastSpeaker(std::string_view s, bool* leading) {
+  std::string last;
+  *leading = false;
+  bool lineStart = true;
+  std::size_t i = 0;
+  while (!AtEnd(s, i) && !LoneEscapeAt(s, i)) {
+    char e = 0;
+    if (EscapeAt(s, i, &e)) {
+      i = (e == 'C' || e == 'c') ? SkipCue(s, i + 2) : i + 2;
+      lineStart = e == 'N' || e == 'n' || e == 'i';
+      continue;
+    }
+    const std::size_t n = sjis::CharLen(s, i);
+    if (n == 0) break;
+    if (lineStart && n == 1 && s[i] == '[') {
+      if (i == 0) *leading = true;
+      last.clear();
+      i = SkipName(s, i, &last);
+    } else {
+      i += n;
+    }
+    lineStart = false;
+  }
+  return last;
+}
+
 }  // namespace
 
 std::int32_t CMessageText::TextSpeed() const { return LiveSettings().m_nTextSpeed; }
@@ -70,8 +99,11 @@ void CMessageText::NextLine(TextPen& p) const {
   p.column = 0;
   p.cursorX = p.homeX;
   if (p.line + 1 >= p.linesPerPage) {
-    p.line = 0;
-    p.cursorY = p.homeY;
+    // Back to the page's first text row: the rows above it are the
+    // speaker name's, which a wrap must not write over.
+    p.line = std::clamp(p.firstRow, 0, p.linesPerPage - 1);
+    p.cursorY = std::clamp(p.homeY + p.line * PitchY(p), -32768, 32767);
+    p.wrapped = true;
   } else {
     ++p.line;
     p.cursorY = std::clamp(p.cursorY + PitchY(p), -32768, 32767);
@@ -79,9 +111,72 @@ void CMessageText::NextLine(TextPen& p) const {
 }
 
 void CMessageText::NextLine(CTextWindow& w) const {
-  TextPen p = TextPen::Of(w);
+  TextPen p = PenOf(w);
   NextLine(p);
   p.StoreTo(w);
+  NoteWrap(w, p);
+}
+
+void CMessageText::NoteWrap(const CTextWindow& w, const TextPen& p) const {
+  if (p.wrapped && &w == m_Tables.WindowAt(m_Tables.CurrentIndex())) m_bRowsWrapped = true;
+}
+
+TextPen CMessageText::PenOf(const CTextWindow& w) const {
+  TextPen p = TextPen::Of(w);
+  if (&w == m_pFirstRowWindow) p.firstRow = m_nFirstRow;
+  return p;
+}
+
+void CMessageText::SetFirstRow(const CTextWindow& w, int row) {
+  m_pFirstRowWindow = &w;
+  m_nFirstRow = row;
+}
+
+bool CMessageText::RowsUsedUp(const CTextWindow& w, bool named) const {
+  if (m_strPage.empty()) return false;
+  // The rows ran out and went back over the page's text; a speaker's text
+  // goes one row below the pen, after the name.
+  if (m_bRowsWrapped) return true;
+  const TextPen p = PenOf(w);
+  return named && p.line + 1 >= p.linesPerPage;
+}
+
+bool CMessageText::BreakPage(CTextWindow& w, const TextPen* last) {
+  SceneState& s = Scene();
+  if (s.m_nRunMode == RUN_SKIPHELD || s.m_nRunMode == RUN_SKIP || TextSpeed() >= 4) {
+    // Nobody reads it now: the text goes on on a new page at once.
+    StartNewPage(w, m_Tables.CurrentIndex(), false);
+    RevealFrame(m_Eng).m_nLineStart = RevealFrame(m_Eng).m_nCursor;
+    return false;
+  }
+  if (!last) {
+    PlaceCursors(w);
+  } else if (w.m_nPageCursorFixed == -1) {
+    // The text wrapped already: the cursors go after its last character.
+    const int x = std::clamp(last->cursorX + PitchX(*last), -32768, 32767);
+    w.m_nPageCursorX = w.m_nPromptCursorX = static_cast<std::int16_t>(x);
+    w.m_nPageCursorY = w.m_nPromptCursorY = static_cast<std::int16_t>(last->cursorY);
+  }
+  m_bPageBreak = true;
+  if (s.m_nPendingState != PND_BACKLOG) s.m_nPendingState = PND_PROMPT_PAGE;
+  s.m_nRunMode = RUN_NORMAL;
+  return true;
+}
+
+void CMessageText::StartNewPage(CTextWindow& w, std::int32_t index, bool named) {
+  // A line without a name of its own goes on under the last speaker, on
+  // the row where the old page's text began.
+  const bool underName = !named && &w == m_pFirstRowWindow && m_nFirstRow > 0;
+  bool leading = false;
+  const std::string speaker = underName ? LastSpeaker(m_strPage, &leading) : std::string();
+  ClearPageText();
+  w.HomeText();
+  m_pHost->RedrawWindow(index, true);
+  if (!underName) return;
+  PutText(w, index, speaker, true);
+  NextLine(w);
+  SetFirstRow(w, w.m_nLine);
+  AppendPageText("[" + speaker + "]");
 }
 
 void CMessageText::AfterChar(TextPen& p, std::string_view text, std::size_t next, int bytes) const {
@@ -101,9 +196,10 @@ void CMessageText::AfterChar(TextPen& p, std::string_view text, std::size_t next
 }
 
 void CMessageText::AfterChar(CTextWindow& w, std::string_view text, std::size_t next, int bytes) const {
-  TextPen p = TextPen::Of(w);
+  TextPen p = PenOf(w);
   AfterChar(p, text, next, bytes);
   p.StoreTo(w);
+  NoteWrap(w, p);
 }
 
 std::uint32_t CMessageText::TextColour() const {
@@ -149,9 +245,10 @@ void CMessageText::DrawTextChar(int x, int y, const char* ch, int bytes, std::ui
 void CMessageText::DrawTextAtOnce(std::string_view text, CTextWindow& w) { DrawTextAtOnce(text, w, TextColour()); }
 
 void CMessageText::DrawTextAtOnce(std::string_view text, CTextWindow& w, std::uint32_t colour) {
-  TextPen p = TextPen::Of(w);
+  TextPen p = PenOf(w);
   DrawTextAtOnce(text, p, colour);
   p.StoreTo(w);
+  NoteWrap(w, p);
 }
 
 void CMessageText::DrawTextAtOnce(std::string_view text, TextPen& w, std::uint32_t colour) {
@@ -177,7 +274,9 @@ void CMessageText::DrawTextAtOnce(std::string_view text, TextPen& w, std::uint32
       } else {
         i += 2;  // F, I, P and any other letter: passed over
       }
-      lineStart = false;
+      // A line continued after "i" may start with its speaker's name, as
+      // the reveal takes it.
+      lineStart = e == 'i';
       continue;
     }
     const std::size_t n = sjis::CharLen(s, i);
@@ -209,11 +308,19 @@ void CMessageText::PutText(CTextWindow& w, std::int32_t index, std::string_view 
     w.m_nState = 1;
     m_pHost->RedrawWindow(index, false);
   }
-  if (name.empty()) return;
-  if (index >= 0) m_pHost->RestoreNamePlate(index);
   int nw = 0, nh = 0;
-  if (nameWindow && m_pHost->NameWindow(&nw, &nh)) {
-    if (nw <= 0) nw = 304;
+  const bool onPlate = nameWindow && m_pHost->NameWindow(&nw, &nh);
+  if (nw <= 0) nw = 304;
+  const int px = std::max(0, w.m_nX - 6), py = std::max(0, w.m_nY - 21);
+  const int pw = std::min(kScreenWidth, w.m_nX - 6 + nw) - px, ph = std::min(kScreenHeight, w.m_nY - 21 + nh) - py;
+  if (onPlate && index >= 0) {
+    // The plate is laid again first: an older speaker's name must not stay
+    // on it, nor under a line without a speaker.
+    m_pHost->RestoreNamePlate(index);
+    if (name.empty() && pw > 0 && ph > 0) PresentRect(px, py, pw, ph, px, py, nullptr);
+  }
+  if (name.empty()) return;
+  if (onPlate) {
     const int pitch = PitchX(TextPen::Of(w));
     const int off = static_cast<int>(static_cast<std::uint32_t>(m_Eng.m_nShadow) >> 24);
     int x = w.m_nX + nw / 2 - pitch * static_cast<int>(name.size() / 2) / 2 - 6;
@@ -226,8 +333,6 @@ void CMessageText::PutText(CTextWindow& w, std::int32_t index, std::string_view 
       x += n == 2 ? pitch : pitch / 2 + 1;
       i += n;
     }
-    const int px = std::max(0, w.m_nX - 6), py = std::max(0, w.m_nY - 21);
-    const int pw = std::min(kScreenWidth, w.m_nX - 6 + nw) - px, ph = std::min(kScreenHeight, w.m_nY - 21 + nh) - py;
     if (pw > 0 && ph > 0) PresentRect(px, py, pw, ph, px, py, nullptr);
     return;
   }
@@ -274,6 +379,10 @@ void CMessageText::AppendPageText(std::string_view text) {
 void CMessageText::ClearPageText() {
   m_strPage.clear();
   m_bPageFull = false;
+  m_pFirstRowWindow = nullptr;
+  m_nFirstRow = 0;
+  m_bRowsWrapped = false;
+  m_bPageBreak = false;
 }
 
 void CMessageText::ResetTextState() {
@@ -287,7 +396,7 @@ void CMessageText::SetVoiceName(std::string_view name) {
 
 void CMessageText::PlaceCursors(CTextWindow& w) {
   if (w.m_nPageCursorFixed != -1) return;
-  TextPen at = TextPen::Of(w);
+  TextPen at = PenOf(w);
   if (at.column >= at.charsPerLine) NextLine(at);
   w.m_nPageCursorX = static_cast<std::int16_t>(at.cursorX);
   w.m_nPageCursorY = static_cast<std::int16_t>(at.cursorY);
@@ -380,6 +489,12 @@ void CMessageText::ShowTextStep() {
   const std::string& buf = m_Eng.m_LineBuf;
   const std::string_view text(buf);
   std::size_t& cur = f.m_nCursor;
+  if (m_bPageBreak) {
+    // The click on the full page came: the text goes on on a page of its own.
+    m_bPageBreak = false;
+    StartNewPage(*w, index, false);
+    f.m_nLineStart = cur;
+  }
   for (;;) {
     if (AtEnd(text, cur) || LoneEscapeAt(text, cur)) {
       EndOfLine(*w, AtEnd(text, cur) ? cur : text.size());
@@ -388,10 +503,13 @@ void CMessageText::ShowTextStep() {
     bool shown = false;
     char e = 0;
     const std::size_t n = sjis::CharLen(text, cur);
+    if (cur == 0 && RowsUsedUp(*w, text[0] == '[')) StartNewPage(*w, index, text[0] == '[');
     if (cur == 0 && text[0] == '[') {
+      const bool pageStart = m_strPage.empty();
       cur = SkipName(text, 0, nullptr);
-      PutText(*w, index, m_strName, m_strPage.empty());
+      PutText(*w, index, m_strName, pageStart);
       NextLine(*w);
+      if (pageStart) SetFirstRow(*w, w->m_nLine);
       continue;
     }
     if (EscapeAt(text, cur, &e)) {
@@ -399,7 +517,10 @@ void CMessageText::ShowTextStep() {
         DrawTextChar(w->m_nX + w->m_nCursorX, w->m_nY + w->m_nCursorY, buf.data() + cur, 2);
         PresentChar(w->m_nX + w->m_nCursorX, w->m_nY + w->m_nCursorY, 2);
         cur += 2;
+        const TextPen before = PenOf(*w);
+        const bool wrapped = m_bRowsWrapped;
         AfterChar(*w, text, cur, 2);
+        if (!wrapped && m_bRowsWrapped && BreakPage(*w, &before)) return;
         shown = true;
       } else if (e == 'C' || e == 'c') {
         const std::size_t j = SkipCue(text, cur + 2);
@@ -422,6 +543,8 @@ void CMessageText::ShowTextStep() {
         continue;
       } else if (e == 'N' || e == 'n') {
         cur += 2;
+        const bool full = w->m_nLine + 1 >= std::max<int>(1, w->m_nLinesPerPage);
+        if (full && !AtEnd(text, cur) && !LoneEscapeAt(text, cur) && BreakPage(*w)) return;
         NextLine(*w);
         continue;
       } else if (e == 'F' || e == 'f') {
@@ -433,6 +556,9 @@ void CMessageText::ShowTextStep() {
         if (f.m_nLineStart < cur) AppendPageText(text.substr(f.m_nLineStart, cur - f.m_nLineStart));
         f.m_nLineStart = cur;
         m_bContinued = true;
+        // The page shown at once is over: a `pause` after it waits for its
+        // click as after a timed reveal.
+        if (s.m_nRunMode == RUN_PAGE) s.m_nRunMode = RUN_NORMAL;
         EndWait();
         PopPendingOp();
         return;
@@ -454,7 +580,12 @@ void CMessageText::ShowTextStep() {
       DrawTextChar(w->m_nX + w->m_nCursorX, w->m_nY + w->m_nCursorY, buf.data() + cur, static_cast<int>(n));
       PresentChar(w->m_nX + w->m_nCursorX, w->m_nY + w->m_nCursorY, static_cast<int>(n));
       cur += n;
+      TextPen before = PenOf(*w);
+      if (n != 2) before.cursorX += PitchX(before) / 2 + 1 - PitchX(before);
+      const bool wrapped = m_bRowsWrapped;
       AfterChar(*w, text, cur, static_cast<int>(n));
+      // Wrapped past the last row by its own length: the page is full.
+      if (!wrapped && m_bRowsWrapped && BreakPage(*w, &before)) return;
       shown = true;
     }
     if (shown && !pageAtOnce && (s.m_nRunMode == RUN_NORMAL || s.m_nRunMode == RUN_NOSKIP)) return;
@@ -467,14 +598,20 @@ void CMessageText::ResetWindowText(const std::string* text, bool present) {
   const std::int32_t index = m_Tables.CurrentIndex();
   w->HomeText();
   m_pHost->RedrawWindow(index, false);
+  m_bRowsWrapped = false;  // found again by the drawing below
   const std::string page = text ? *text : m_strPage;
   std::string_view rest(page);
-  if (!rest.empty() && rest[0] == '[') {
-    std::string name;
-    const std::size_t j = SkipName(rest, 0, &name);
-    PutText(*w, index, name, true);
+  // The plate holds the speaker of the page's last line that names one.
+  bool leading = false;
+  const std::string speaker = LastSpeaker(rest, &leading);
+  if (leading) {
+    PutText(*w, index, speaker, true);
     NextLine(*w);
-    rest = rest.substr(j);
+    SetFirstRow(*w, w->m_nLine);
+    rest = rest.substr(SkipName(rest, 0, nullptr));
+  } else {
+    if (!speaker.empty()) PutText(*w, index, speaker, true);
+    if (m_pFirstRowWindow == w) SetFirstRow(*w, 0);
   }
   DrawTextAtOnce(rest, *w);
   if (w->m_nColumn >= std::max<int>(1, w->m_nCharsPerLine)) NextLine(*w);

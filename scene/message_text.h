@@ -69,6 +69,10 @@ struct TextPen {
   int cursorX = 0, cursorY = 0, column = 0, line = 0;
   int homeX = 0, homeY = 0;
   int charGap = 0, lineGap = 0, charsPerLine = 1, linesPerPage = 1;
+  // The row a wrap past the last row goes back to: the page's first text
+  // row (the row under a page's leading speaker name, else the top one).
+  int firstRow = 0;
+  bool wrapped = false;  // a line went back from past the last row
   static TextPen Of(const CTextWindow& w);
   void StoreTo(CTextWindow& w) const;
 };
@@ -183,6 +187,23 @@ class CMessageText {
   int PitchY(const TextPen& p) const;
   void NextLine(TextPen& p) const;
   void NextLine(CTextWindow& w) const;
+  // The window's pen with the first text row of its page.
+  TextPen PenOf(const CTextWindow& w) const;
+  // The pen moved on in window `w`: a wrap of the current window's rows
+  // is kept for the next line's start.
+  void NoteWrap(const CTextWindow& w, const TextPen& p) const;
+  // The page's first text row is `row` of window `w`.
+  void SetFirstRow(const CTextWindow& w, int row);
+  // A new text line at the reveal's start finds the page's rows used up:
+  // the page starts again at the top, its old text taken away.
+  bool RowsUsedUp(const CTextWindow& w, bool named) const;
+  void StartNewPage(CTextWindow& w, std::int32_t index, bool named);
+  // A line break or a wrap with the page's rows used up and more text after it: the
+  // page waits for a click (the reveal stays and goes on after it on a new
+  // page), or, while nobody reads it, starts the new page at once. True
+  // when it waits. `last`: the pen before a character that wrapped past
+  // the last row (the cursors go after that character).
+  bool BreakPage(CTextWindow& w, const TextPen* last = nullptr);
   // After a character: the pen moves on and wraps as the line-break rules
   // say, looking at the text from `next`.
   void AfterChar(TextPen& p, std::string_view text, std::size_t next, int bytes) const;
@@ -203,6 +224,14 @@ class CMessageText {
 
   std::string m_strPage;
   bool m_bPageFull = false;
+  // The window whose page began with a speaker name, and the row its text
+  // began on (the name has the rows above it).
+  const CTextWindow* m_pFirstRowWindow = nullptr;
+  int m_nFirstRow = 0;
+  // The current window's page ran past its last row and went back.
+  mutable bool m_bRowsWrapped = false;
+  // The reveal waits on a full page; its next step starts a new one.
+  bool m_bPageBreak = false;
   bool m_bContinued = false;
   std::string m_strName;
   std::int32_t m_nBracketDepth = 0;

@@ -22,6 +22,7 @@
 #include "scene/scene_draw_hooks.h"
 #include "scene/sprite_effect_stepper.h"
 #include "scene/transition_stepper.h"
+#include "sound/movie_player.h"
 #include "sound/sound_request.h"
 
 namespace {
@@ -218,6 +219,10 @@ void RenderFrame() {
     ~LayerTick() { EndLayerTick(); }
   } layerTick;
   UpdateSoundFades();
+  // While an AVI plays, its frames are the window's picture: the scene
+  // stands still behind it and nothing of it is presented over the movie.
+  // Stopping the movie presents the whole screen again.
+  if (AviDeviceId() != 0) return;
   CUBitBlt acc;
   if (ComposeFrame() == 1) acc.Add(0, 0, 0, 0, kScreenWidth, kScreenHeight);
   CObjectTables* t = Tables();

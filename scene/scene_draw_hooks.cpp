@@ -73,18 +73,35 @@ bool WeatherOrOverlayActive() {
   return (w && w->m_nState != 0) || (o && o->m_nState != 0);
 }
 
+// Whether the `raster` wave owes a step: from the start of each render tick
+// until a drawing of the effect takes it. It outlives the tick, so that a
+// tick whose drawing does not run the effect (a cut shows the scene a
+// command composed) leaves its step to the next drawing.
+bool g_bRasterStepDue = false;
+
 // One step of the `raster` effect from layer 3 into layer 2. Its word: 1 a
 // start was asked for (the step starts it and keeps it running as 2), 3 a
-// stop was asked for (the step calms it down and ends it at 0).
+// stop was asked for (the step calms it down and ends it at 0). The wave
+// moves on only for a step due: a rebuild of the scene between ticks draws
+// it where it stands.
 bool StepRasterEffect(VirtualScreen* layer3) {
   ScenePresentation& p = Presentation();
   if (!p.m_bRasterOn || !layer3) return false;
+  const int tick = g_bRasterStepDue ? 1 : 0;
+  g_bRasterStepDue = false;
   const int phase = p.m_bRasterOn == 1 ? 0 : p.m_bRasterOn == 3 ? 2 : 1;
   if (p.m_bRasterOn == 1) p.m_bRasterOn = 2;
   CBuffer view;
   SetupDibHeader(view, kScreenWidth, 32, kScreenHeight, layer3->m_Surface.m_pcPix, layer3->m_Surface.m_pMmx);
-  const int done = p.m_nRasterKind == 0 ? transition::RippleRows(view, phase, 1) : transition::WaveBands(view, phase, 1);
-  if (done == 1) p.m_bRasterOn = 0;
+  const int done =
+      p.m_nRasterKind == 0 ? transition::RippleRows(view, phase, tick) : transition::WaveBands(view, phase, tick);
+  if (done == 1) {
+    p.m_bRasterOn = 0;
+    // The bands' finishing call still draws them: with the effect over and
+    // nothing to recompose afterwards, they would stay frozen on the screen.
+    // What stays is the scene as it stands (the ripple ends unmoved anyway).
+    CopyScreenRect(0, 0, kScreenWidth - 1, kScreenHeight - 1, 0, 0, layer3, GetVirtualScreen(2));
+  }
   return true;
 }
 
@@ -115,5 +132,8 @@ void InstallSceneDrawHooks() {
   Presentation().m_pfnOverlayOff = &OverlayOff;
 }
 
-void BeginLayerTick() { g_bLayerTickDue = true; }
+void BeginLayerTick() {
+  g_bLayerTickDue = true;
+  g_bRasterStepDue = true;
+}
 void EndLayerTick() { g_bLayerTickDue = false; }

@@ -8,10 +8,12 @@
 #include "engine/script_box.h"
 #include "engine/script_engine.h"
 #include "engine/settings_record.h"
+#include "framework/app_base.h"
 #include "framework/globals.h"
 #include "framework/path_name.h"
 #include "framework/sjis.h"
 #include "graphics/layer_draw.h"
+#include "platform/file.h"
 #include "platform/text.h"
 #include "scene/message_text.h"
 #include "scene/object_tables.h"
@@ -257,8 +259,12 @@ std::string MoviePath(const std::string& programFolder, const std::string& name)
 void CmdAvi(CScriptEngine& eng, CScriptFrame&) {
   SetPending(eng, PND_MOVIE);
   const std::string path = eng.m_strProgramFolder + "\\" + ScriptArgText(eng, 1) + ".avi";
-  // An AVI that cannot be played says nothing: the wait is a click's to end.
-  PlayAvi(GetMainWindowHandle(), &AviDeviceId(), path.c_str());
+  if (PlayAvi(GetMainWindowHandle(), &AviDeviceId(), path.c_str()) != 0) {
+    // Nothing plays, so nothing would end the wait but a click (and auto
+    // mode gives none): the author is told, and the script goes on.
+    ShowWarning((std::string(SJ("ムービーの読み込みエラーです。\n")) + pl::DisplayPath(path)).c_str());
+    if (Scene().m_nPendingState == PND_MOVIE) SetPending(eng, 0);
+  }
 }
 
 void StopAviMovie() {

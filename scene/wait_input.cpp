@@ -131,8 +131,10 @@ void ErasePromptCursor(CTextWindow& w) {
   const CScriptEngine* eng = Script();
   const int shadow = eng ? static_cast<int>(static_cast<std::uint32_t>(eng->m_nShadow) >> 24) : 0;
   const int x = w.m_nX + w.m_nPromptCursorX, y = w.m_nY + w.m_nPromptCursorY;
-  // The cursor's frames are square and stacked.
-  const int width = c.m_nWidth + shadow, height = c.m_nWidth + shadow;
+  // The cursor's frames are stacked: one of them is its height over their
+  // count, as the render tick draws it.
+  const int frameH = c.m_nHeight / (std::max(0, w.m_nPromptCursorLast) + 1);
+  const int width = c.m_nWidth + shadow, height = frameH + shadow;
   DrawWindowRegion(GetVirtualScreen(0), x, y, width, height);
   PresentScreenArea(x, y, width, height);
 }
@@ -409,6 +411,11 @@ void SetResultValue(std::int32_t value) {
 
 // ---------------------------------------------------------------- clicks
 
+// The state after a click wait inside the page: a text whose page ran out
+// of rows waits with its reveal still to finish, which goes on; after a
+// line's end the script goes on.
+std::uint32_t AfterLineWait() { return Scene().m_Ops[0].code == kTextRevealOp ? PND_TYPING : 0u; }
+
 void OnLeftClick(int fromUser) {
   SceneState& s = Scene();
   const std::uint32_t state = s.m_nPendingState;
@@ -429,7 +436,7 @@ void OnLeftClick(int fromUser) {
       StopVoiceOnAdvance();
       if (w->m_nState != 1) return;
       ErasePromptCursor(*w);
-      s.m_nPendingState = 0;
+      s.m_nPendingState = AfterLineWait();
       break;
     case PND_FPROMPT:
       if (!w) {
@@ -722,6 +729,7 @@ void AdvanceAfterVoice() {
     if (snd->m_nSeMode.load() == 3 && snd->Channel(3).m_szName[0] != '\0') {
       EndWait();
       snd->HaltChannel(3);
+      snd->m_nSeMode.store(1);
     }
   }
   CTextWindow* w = CurrentWindow();
@@ -739,7 +747,7 @@ void AdvanceAfterVoice() {
         s.m_nRunMode = RUN_NORMAL;
       } else {
         if (w) ErasePromptCursor(*w);
-        s.m_nPendingState = 0;
+        s.m_nPendingState = AfterLineWait();
       }
       break;
     case PND_FPROMPT:

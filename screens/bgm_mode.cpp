@@ -154,7 +154,7 @@ int CBGMMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor
   destroyAll();
   const int result = m_nResult;
   CopyPixelRect(m_ScreenView, m_BackdropView, 0, 0, kScreenW, kScreenH, 0, 0);
-  if (result != -1) RedrawAll();
+  PresentRestored();
   return result;
 }
 

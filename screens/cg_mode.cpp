@@ -197,7 +197,7 @@ int CCGMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor&
   m_Records.clear();
   const int result = m_nResult;
   CopyPixelRect(m_ScreenView, m_BackdropView, 0, 0, kScreenW, kScreenH, 0, 0);
-  if (result != -1) RedrawAll();
+  PresentRestored();
   return result;
 }
 

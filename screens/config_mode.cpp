@@ -190,7 +190,7 @@ int CConfigMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescrip
   const int result = m_nResult;
   CopyPixelRect(m_ScreenView, m_SavedView, 0, 0, kScreenW, kScreenH, 0, 0);
   ApplyFontFace();
-  if (result != -1) RedrawAll();
+  PresentRestored();
   return result;
 }
 

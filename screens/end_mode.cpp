@@ -50,6 +50,8 @@ int CEndMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor
   m_Font.Select(18, 400);
   Execute();
   if (CSoundSystem* snd = GetSoundSystem(); snd && snd->IsSoundAvailable() && snd->Channel(kVoiceChannel).m_szName[0]) {
+    // Marked finished, so that the halt puts the speaking mouths back too.
+    snd->Channel(kVoiceChannel).m_bFinished.store(1);
     snd->HaltChannel(kVoiceChannel);
   }
   m_Font.Restore();
@@ -57,7 +59,7 @@ int CEndMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor
   m_Background.Destroy();
   const int result = m_nResult;
   CopyPixelRect(m_ScreenView, m_SavedView, 0, 0, 1024, 600, 0, 0);
-  if (result != -1) RedrawAll();
+  PresentRestored();
   return result;
 }
 

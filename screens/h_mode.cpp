@@ -167,6 +167,11 @@ int CHMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor& 
   if (m_pTables) {
     if (CTextWindow* w = m_pTables->CurrentWindow()) w->HomeText();
   }
+  if (m_nResult == -1) {
+    // The screen failed: the game's picture comes back as it was before it.
+    CopyPixelRect(m_ScreenView, m_SavedView, 0, 0, kScreenW, kScreenH, 0, 0);
+    PresentRestored();
+  }
   if (!CheckKey(KEY_CTRL)) Scene().m_nRunMode = RUN_NORMAL;
   if (m_pScreenWord) *m_pScreenWord = keptScreenWord;
   if (!m_bStarted) m_nPage = -1;

@@ -98,7 +98,7 @@ int CSaveMode::Run(pl::Window* owner, const ScreenDescriptor& first, const Scree
   }
   // The game's picture comes back as it was before the screen.
   CopyPixelRect(m_ScreenView, m_KeptView, 0, 0, kScreenW, kScreenH, 0, 0);
-  RedrawAll();
+  PresentRestored();
   return m_nResult;
 }
 
@@ -371,6 +371,10 @@ int CSaveMode::RunCommentDialog() {
   OpenCommentDialog();
   static constexpr std::uint32_t kOrder[] = {KEY_ENTER, KEY_SPACE, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT};
   while (m_nPanelResult == 0 && PumpAndPace()) {
+    // The pointer's place is read before the hover is worked out: a tap
+    // brings the pointer to a button with the press, and the press below
+    // takes the button the hover found.
+    CheckKey(0);
     PanelUpdate();
     if (CommentComposing()) {
       // The keys belong to the input method while it composes.

@@ -108,6 +108,13 @@ void IProgMode::Redraw(int x, int y, int width, int height, int srcX, int srcY) 
   PresentDirtyRegion();
 }
 
+void IProgMode::PresentRestored() {
+  if (m_bClosed || (m_hWnd && !pl::IsWindow(m_hWnd))) return;
+  ReleaseScopedLock lock(m_Lock);
+  PresentRect(0, 0, 1024, 600, 0, 0, nullptr);
+  PresentDirtyRegion();
+}
+
 int IProgMode::MainLoop() {
   static constexpr std::uint32_t kOrder[] = {KEY_ENTER, KEY_SPACE, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_CTRL};
   while (PumpAndPace()) {
@@ -317,7 +324,10 @@ void StopVoiceCue() {
   if (!snd) return;
   // A cue the script is waiting for would otherwise keep it waiting for an
   // end that never comes.
-  if (snd->m_nSeMode.load() == 3 && IsEffectChannelBusy()) EndWait();
+  if (snd->m_nSeMode.load() == 3 && IsEffectChannelBusy()) {
+    EndWait();
+    snd->m_nSeMode.store(1);
+  }
   snd->HaltChannel(kFirstSeChannel);
 }
 

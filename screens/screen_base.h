@@ -87,6 +87,11 @@ class IProgMode : public IWinHook {
   // One message, the pacing sleep; m_bLoop.
   int PumpAndPace();
   void RedrawAll() { Redraw(0, 0, 1024, 600, 0, 0); }
+  // Presents the whole picture whatever the result: the run entries call
+  // it once they have put the game's picture back, so a screen that failed
+  // after drawing leaves nothing of itself on the window. Nothing once the
+  // window is closed or gone.
+  void PresentRestored();
   // The key bit through the input object, refreshing m_ptCursor (client
   // coordinates); 0 without an input object.
   int CheckKey(std::uint32_t bit);

@@ -211,6 +211,10 @@ int PlaySoundByKind(std::int32_t mode, std::string_view nameIn, std::string_view
         index = 0;
       } else if (mode == 2) {
         SetModeWord(snd, kFirstSeChannel, 2);
+      } else if (snd && snd->m_nSeMode.load() == 3) {
+        // A 3 left by a waited effect that is over: kept, this effect's end
+        // (or a skip over it) would end whatever wait is current then.
+        SetModeWord(snd, kFirstSeChannel, 1);
       }
       ch = kFirstSeChannel + index;
       if (set.seOn != 1) return 1;
@@ -332,6 +336,8 @@ int StopChannel(int ch) {
   if (ch == kFirstSeChannel && snd->m_nSeMode.load() == 3 && HasName(snd, ch) && g_pHost) {
     const std::uint32_t state = g_pHost->PendingState();
     if (state != kWaitAfterLoad && state != kBacklogView) g_pHost->SetPendingState(0);
+    // The waited effect is over: it was one played once.
+    snd->m_nSeMode.store(1);
   }
   return snd->HaltChannel(ch);
 }

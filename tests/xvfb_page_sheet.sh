@@ -14,8 +14,8 @@
 # (found because Down moves the pointer onto the first of them there, and
 # nowhere else) Down picks the route's choice and Return takes it.
 # Fails when a route does not come back to its title, or when the title
-# after the return through the menu differs from the title as first shown
-# (captions or buttons of the game left on it).
+# after the return through the menu differs from the title after the first
+# route's ending (captions or buttons of the game left on it).
 # Skipped (77) where Xvfb, xdotool, xwd or the reader is missing, or while
 # another copy of the program holds the single-instance lock; under CI
 # (CI=true) those fail instead.
@@ -35,6 +35,20 @@ xvfb_copy_stage "$stage"
 rm -f "$out"/*.png
 shots="$work/shots"
 mkdir -p "$shots"
+
+# Twenty pages a sheet, four across, the window's client area of each;
+# made on the way out, so that a failed run leaves its pages too.
+make_sheets() {
+  local files=("$shots"/*.xwd) i sheet=0
+  [ -e "${files[0]}" ] && [ -n "${cx:-}" ] || return 0
+  for (( i = 0; i < ${#files[@]}; i += 20 )); do
+    sheet=$(( sheet + 1 ))
+    "$probe" sheet "$(printf '%s/pages-%02d.png' "$out" $sheet)" 4 "$(rect 0 -20 1024 620)" "${files[@]:i:20}" ||
+      echo "no sheet $sheet"
+  done
+  echo "page sheets: ${#files[@]} pages on $sheet sheets in $out"
+}
+trap 'make_sheets; xvfb_cleanup' EXIT
 
 alive() { kill -0 $pid 2>/dev/null || { echo "kivzo ended $1:"; cat xvfb.out; exit 1; }; }
 start_program() {
@@ -160,9 +174,10 @@ second_route_choice() {
   xdotool mousemove $(( cx + 54 )) $(( cy + 10 )); sleep 0.3; xdotool click 1; sleep 1.5
   keep second-return-question
   confirm_yes
+  rest
   sleep 4
   keep second-title-after-return
-  # The title's buttons and captions as the first start showed them.
+  # The title's buttons and captions as the ending's return showed them.
   local changed
   changed=$("$probe" diff "$title_shot" "$last" "$(rect 250 250 540 230)" 40) || { echo "no comparison"; exit 1; }
   echo "title after the return: $changed pixels of its buttons differ from the first title"
@@ -174,9 +189,14 @@ start_program
 sleep 7
 alive "before the title"
 keep title
-title_shot=$last
 start_story
 on_page=first_route_page play_route first 1 1 1 1
+# The title as the ending left it (its load button lit by the quick save),
+# the pointer off its buttons: what the return through the menu must show.
+rest
+sleep 1
+keep title-after-the-ending
+title_shot=$last
 start_story
 on_choice=second_route_choice play_route second 2 1 2 2
 kill -TERM $pid
@@ -191,12 +211,4 @@ play_route second-start 2 1 2 2
 kill -TERM $pid
 xvfb_expect_exit 50 "kivzo did not end on SIGTERM"
 
-# Twenty pages a sheet, four across, the window's client area of each.
-files=("$shots"/*.xwd)
-sheet=0
-for (( i = 0; i < ${#files[@]}; i += 20 )); do
-  sheet=$(( sheet + 1 ))
-  "$probe" sheet "$(printf '%s/pages-%02d.png' "$out" $sheet)" 4 "$(rect 0 -20 1024 620)" "${files[@]:i:20}" ||
-    { echo "no sheet"; exit 1; }
-done
-echo "page sheets: ${#files[@]} pages on $sheet sheets in $out"
+echo "xvfb page sheet: ok"

@@ -225,14 +225,29 @@ void SdlBackend::HideNative(Window& w) {
   }
 }
 
+namespace {
+
+// Destroys the window's textures; the next render makes each again and
+// fills it whole.
+void DropTextures(NativeWindow& n) {
+  for (SDL_Texture** t : {&n.clientTex, &n.pictureTex, &n.overlayTex, &n.childTex, &n.stripTex}) {
+    if (*t) SDL_DestroyTexture(*t);
+    *t = nullptr;
+  }
+  n.texWidth = n.texHeight = 0;
+  n.stripWidth = 0;
+  n.overlayWidth = n.overlayHeight = 0;
+  n.childWidth = n.childHeight = 0;
+  n.stripDirty = true;
+  n.fullRedraw = true;
+}
+
+}  // namespace
+
 void SdlBackend::FreeNative(Window& w) {
   NativeWindow* n = Native(w);
   if (!n) return;
-  if (n->clientTex) SDL_DestroyTexture(n->clientTex);
-  if (n->pictureTex) SDL_DestroyTexture(n->pictureTex);
-  if (n->overlayTex) SDL_DestroyTexture(n->overlayTex);
-  if (n->childTex) SDL_DestroyTexture(n->childTex);
-  if (n->stripTex) SDL_DestroyTexture(n->stripTex);
+  DropTextures(*n);
   if (n->ren) SDL_DestroyRenderer(n->ren);
   if (n->win) SDL_DestroyWindow(n->win);
   delete n;
@@ -487,8 +502,12 @@ void SdlBackend::Translate(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (WindowOf(e.window.windowID) == w) TranslateWindowEvent(*w, e.window);
       break;
-    case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
+      // The device lost the textures themselves: they are made again, as
+      // the next render finds them gone.
+      if (NativeWindow* n = Native(*w)) DropTextures(*n);
+      [[fallthrough]];
+    case SDL_RENDER_TARGETS_RESET:
       // The renderer lost what its textures held: all of it goes up again.
       if (NativeWindow* n = Native(*w)) {
         n->fullRedraw = true;

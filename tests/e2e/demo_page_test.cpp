@@ -360,6 +360,65 @@ TEST_F(DemoPage, ANarrationPageLeavesTheNamePlateEmpty) {
   EXPECT_GT(WhiteIn(atNarration, x0, row1 + pitchY, x1, row1 + 2 * pitchY), 200) << "the narration's second line";
 }
 
+// The page where two speakers talk while Mina's mouth moves (the picture is
+// drawn again every render tick): a while after each line's wait, the
+// plate's name is the speaker's, as on a page known to be theirs: Mina's
+// on the story's first page, Sora's under his own first line.
+TEST_F(DemoPage, TheNamePlateFollowsTheSpeakerWhileTheMouthMoves) {
+  // The name's pixels on the plate's body (the text colour, which the
+  // plate's dark body never holds), as a mask.
+  auto nameMask = [this](const Picture& pic) {
+    std::vector<bool> m;
+    for (int y = winY - 3; y < winY + 38; ++y)
+      for (int x = winX + 2; x < winX + 250; ++x) m.push_back(NearWhite(pic.At(x, y)));
+    return m;
+  };
+  auto differ = [](const std::vector<bool>& a, const std::vector<bool>& b) {
+    int n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+    return n;
+  };
+  struct Seen {
+    const char* token;
+    Picture pic;
+  } seen[] = {{"ようこそ", {}}, {"ここにいたのか", {}}, {"ちょうどいいところ", {}}};
+  std::string lastKey;
+  int since = -1;
+  onPump = [&](int n) {
+    if (finished || Holding(n)) return;
+    const std::uint32_t state = Scene().m_nPendingState;
+    if (state != PND_PROMPT_PAGE && state != PND_FPROMPT) {
+      ClickThrough(state, n);
+      lastKey.clear();
+      return;
+    }
+    const std::string page = Utf8(Engine()->Text().PageText());
+    const std::string key = std::to_string(state) + page;
+    if (key != lastKey) {
+      lastKey = key;
+      since = n;
+    }
+    // A dozen render ticks on, the animation has drawn the page again.
+    if (n - since < 400) return;
+    NoteLayout();
+    const std::size_t lastLine = page.rfind("\\n", page.size() > 2 ? page.size() - 3 : 0);
+    const std::string tail = lastLine == std::string::npos ? page : page.substr(lastLine);
+    for (Seen& s : seen)
+      if (s.pic.px.empty() && tail.find(s.token) != std::string::npos) s.pic = Presented();
+    if (!seen[2].pic.px.empty()) {
+      Finish();
+      return;
+    }
+    Click(n);
+  };
+  exitCode = RunMain();
+  EXPECT_EQ(exitCode, 0);
+  for (const Seen& s : seen) ASSERT_EQ(s.pic.px.size(), static_cast<std::size_t>(kW) * kH) << s.token << " was not reached";
+  const std::vector<bool> mina = nameMask(seen[0].pic), sora = nameMask(seen[1].pic), now = nameMask(seen[2].pic);
+  ASSERT_GT(differ(mina, sora), 60) << "the two names look alike";
+  EXPECT_LE(differ(now, mina), 4) << "「ソラ！　ちょうどいいところに来たね。」 is not under Mina's plate";
+}
+
 // The story's first chapter, down each branch of its first choice, to the
 // chapter's last choice, whose "ここでおわる" quits: no script or picture
 // fault is reported on the way (the only box is the quit question), and

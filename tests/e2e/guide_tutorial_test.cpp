@@ -8,10 +8,18 @@
 // while the music the script asked for plays on the music channel and is
 // heard in the mixed output; the second scene shows the night background
 // with the moon and its own text, and the story's end returns to the
-// title. So the guide's tutorial cannot go stale.
+// title. Past the tutorial, the run holds what the guide tells of it: the
+// pointer stays where it is when the title's choice comes up (gliding onto
+// a choice is a setting the player turns on), a page that waits shows the
+// tutorial's click-wait cursor, the title's line is drawn in the guide's
+// read colour the second time it comes up (no script turned that on), and
+// quitting a game without the screens' pictures asks in the plain box the
+// guide names. So the guide's tutorial cannot go stale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +28,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/command_table.h"
@@ -111,6 +120,16 @@ std::string FirstText(const std::string& script, const std::string& from = "") {
   return "";
 }
 
+// The colour a guide's sentence gives as "`#RRGGBB`" after the words
+// `after`, as 0xRRGGBB; 0 when there is none.
+std::uint32_t GuideColour(const std::string& guide, const std::string& after) {
+  const std::size_t at = guide.find(after);
+  if (at == std::string::npos) return 0;
+  const std::size_t hash = guide.find("`#", at);
+  if (hash == std::string::npos || hash > at + 200) return 0;
+  return static_cast<std::uint32_t>(std::strtoul(guide.substr(hash + 2, 6).c_str(), nullptr, 16));
+}
+
 // The x and y of a `chon` of the picture `name` in a script.
 bool ChonPlace(const std::string& script, const std::string& name, int* x, int* y) {
   const std::size_t at = script.find("\"" + name + "\",");
@@ -118,9 +137,45 @@ bool ChonPlace(const std::string& script, const std::string& name, int* x, int* 
   return std::sscanf(script.c_str() + at + name.size() + 3, "%d,%d", x, y) == 2;
 }
 
+// How many pixels of a picture's rectangle lie within `tolerance` of the
+// colour 0xRRGGBB in each channel.
+int CountNear(const kvtest::ScreenPicture& pic, int x0, int y0, int w, int h, std::uint32_t rgb, int tolerance) {
+  using Pic = kvtest::ScreenPicture;
+  if (pic.Empty()) return 0;
+  int n = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) {
+      const std::uint32_t p = pic.Rgb(x, y);
+      n += std::abs(static_cast<int>(Pic::R(p)) - static_cast<int>(Pic::R(rgb))) <= tolerance &&
+           std::abs(static_cast<int>(Pic::G(p)) - static_cast<int>(Pic::G(rgb))) <= tolerance &&
+           std::abs(static_cast<int>(Pic::B(p)) - static_cast<int>(Pic::B(rgb))) <= tolerance;
+    }
+  return n;
+}
+
+// How many square blocks of 4 x 4 pixels of a picture's rectangle are all
+// of a warm colour (red well above blue, as the tutorial's cursors are).
+int CountWarm(const kvtest::ScreenPicture& pic, int x0, int y0, int w, int h) {
+  using Pic = kvtest::ScreenPicture;
+  if (pic.Empty()) return 0;
+  int blocks = 0;
+  for (int y = y0; y + 4 <= y0 + h; y += 2)
+    for (int x = x0; x + 4 <= x0 + w; x += 2) {
+      bool warm = true;
+      for (int dy = 0; dy < 4 && warm; ++dy)
+        for (int dx = 0; dx < 4 && warm; ++dx) {
+          const std::uint32_t p = pic.Rgb(x + dx, y + dy);
+          warm = Pic::R(p) >= 0x80 && Pic::R(p) - Pic::B(p) >= 0x40;
+        }
+      blocks += warm;
+    }
+  return blocks;
+}
+
 struct GuideTutorial : kvtest::SceneScript {
   fs::path work;  // where the guide's files are written and built
   std::map<std::string, std::string> files;  // the guide's, by path
+  std::string guide;  // the guide's whole text
 
   void SetUp() override {
     SceneScript::SetUp();
@@ -130,7 +185,7 @@ struct GuideTutorial : kvtest::SceneScript {
   // Writes the guide's files and runs its build script; the game folder
   // the script made, or an empty path.
   fs::path BuildFromGuide() {
-    const std::string guide = ReadText(fs::path(KIVZO_SOURCE_DIR) / "docs/making-a-game.md");
+    guide = ReadText(fs::path(KIVZO_SOURCE_DIR) / "docs/making-a-game.md");
     EXPECT_FALSE(guide.empty()) << "the guide is missing";
     files = FileBlocks(guide);
     EXPECT_TRUE(files.count("mygame/make.sh")) << "the guide names no build script";
@@ -182,8 +237,12 @@ TEST_F(GuideTutorial, TheTutorialGameBuildsAndPlaysItsTextAndMusic) {
   ASSERT_FALSE(titleText.empty());
   ASSERT_FALSE(firstText.empty());
   ASSERT_FALSE(nightText.empty());
+  // The read colour the guide gives for text already read.
+  const std::uint32_t readColour = GuideColour(guide, "drawn in the read colour");
+  ASSERT_NE(readColour, 0u) << "the guide gives no read colour";
+  ASSERT_TRUE(files.count("mygame/art/cur_page.abm.txt")) << "the tutorial has no click-wait cursor";
 
-  enum Phase { kToTitle, kToChoice, kToStory, kListen, kToNight, kToTitleAgain, kDone } phase = kToTitle;
+  enum Phase { kToTitle, kToChoice, kToStory, kCursor, kListen, kToNight, kToTitleAgain, kDone } phase = kToTitle;
   std::string titlePage, storyPage, nightPage, musicName;
   kvtest::ScreenPicture storyPicture, nightPicture;
   bool titleAgain = false;
@@ -192,6 +251,14 @@ TEST_F(GuideTutorial, TheTutorialGameBuildsAndPlaysItsTextAndMusic) {
   int releaseAt = -1, pickAt = -1;
   pl::Point pick{};
   bool sawLogo = false;
+  // The title's choice as it first comes up: the pointer moves the program
+  // made while it was watched, and the title's picture; the same picture the
+  // second time; the most cursor pixels seen in the window while the
+  // story's first page waited.
+  std::size_t movesAtChoice = 0, movesAfterChoice = 0;
+  int watchUntil = -1;
+  kvtest::ScreenPicture titlePicture, titleAgainPicture;
+  int cursorSeen = 0;
 
   onPump = [&](int n) {
     CKivBase* eng = Engine();
@@ -231,7 +298,19 @@ TEST_F(GuideTutorial, TheTutorialGameBuildsAndPlaysItsTextAndMusic) {
           return;
         }
         if (state != PND_SLCT) return;
+        if (watchUntil < 0) {
+          // The choice is up: the pointer is left alone for a while of real
+          // time (a glide moves it from its own thread within 33 ms).
+          movesAtChoice = fake.cursorMoves.size();
+          titlePicture = Presented();
+          watchUntil = n + 12;
+        }
+        if (n < watchUntil) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(8));
+          return;
+        }
         if (pickAt < 0) {
+          movesAfterChoice = fake.cursorMoves.size();
           const CTextWindow* w = eng->Tables().CurrentWindow();
           if (!w || text.ChoiceCount() < 1) return;
           const ChoiceRecord& r = text.Choice(0);
@@ -252,7 +331,15 @@ TEST_F(GuideTutorial, TheTutorialGameBuildsAndPlaysItsTextAndMusic) {
         if (const CTextWindow* w = eng->Tables().CurrentWindow()) {
           winX = w->m_nX, winY = w->m_nY, winW = w->m_nWidth, winH = w->m_nHeight;
         }
-        phase = kListen;
+        phase = kCursor;
+        watchUntil = n + 300;
+        return;
+      case kCursor:
+        // The page waits for its click: a cursor in the tutorial's warm
+        // colours comes up in the window (the window, its text and the
+        // grass behind it are all cool).
+        cursorSeen = std::max(cursorSeen, CountWarm(Presented(), winX, winY, winW, winH));
+        if (n >= watchUntil || cursorSeen > 0) phase = kListen;
         return;
       case kListen: {
         CSoundSystem* snd = GetSoundSystem();
@@ -284,6 +371,7 @@ TEST_F(GuideTutorial, TheTutorialGameBuildsAndPlaysItsTextAndMusic) {
         // again with its choice.
         if (state == PND_SLCT) {
           titleAgain = Utf8(text.PageText()).find(titleText) != std::string::npos;
+          titleAgainPicture = Presented();
           phase = kDone;
           QuitYes();
           return;
@@ -301,6 +389,27 @@ TEST_F(GuideTutorial, TheTutorialGameBuildsAndPlaysItsTextAndMusic) {
                           << "\nboxes:\n" << Texts(fake.boxes);
   // No script, picture or sound fault on the way.
   EXPECT_TRUE(OtherBoxes().empty()) << Texts(fake.boxes);
+  // Without the screens' pictures, quitting asks in the plain box.
+  ASSERT_FALSE(fake.boxes.empty());
+  const pl::RecordedBox& quit = fake.boxes.back();
+  EXPECT_EQ(Utf8(quit.text), "終了してもよろしいですか？");
+  EXPECT_EQ(Utf8(quit.caption), "確認");
+  EXPECT_EQ(quit.style & pl::MB_TYPEMASK, static_cast<std::uint32_t>(pl::MB_OKCANCEL));
+
+  // The pointer stayed where it was when the title's choice came up.
+  EXPECT_EQ(movesAfterChoice, movesAtChoice) << "the pointer glided although the player turned nothing on";
+  // The story's first page waited with the tutorial's cursor shown.
+  EXPECT_GT(cursorSeen, 0) << "no click-wait cursor while the page waited";
+  // The title's line: in the text colour the first time, in the guide's
+  // read colour the second time, without any `readal` in the scripts.
+  ASSERT_FALSE(titlePicture.Empty());
+  ASSERT_FALSE(titleAgainPicture.Empty());
+  for (const auto& [path, body] : files) EXPECT_EQ(body.find("readal"), std::string::npos) << path;
+  const int readFirst = CountNear(titlePicture, winX, winY, winW, winH, readColour, 8);
+  const int readAgain = CountNear(titleAgainPicture, winX, winY, winW, winH, readColour, 8);
+  EXPECT_LT(readFirst, 20) << "the title's line was drawn as read the first time";
+  EXPECT_GT(readAgain, 300) << "the title's line is not in the read colour #" << std::hex << readColour
+                            << " the second time";
 
   EXPECT_NE(titlePage.find(titleText), std::string::npos) << titlePage;
   EXPECT_NE(storyPage.find(firstText), std::string::npos) << storyPage;

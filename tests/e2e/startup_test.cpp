@@ -4,6 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "engine/kiv_base.h"
 #include "framework/key_manager.h"
 #include "framework/window.h"
@@ -116,9 +120,77 @@ TEST_F(Process, MenuItemsReachTheHooksAsCommands) {
   EXPECT_EQ(Utf8(fake.dialogs[0].caption), "バージョン情報");
   bool titleShown = false;
   for (const pl::DialogItem& item : fake.dialogs[0].itemsAtStart) {
-    if (item.id == 1011) titleShown = Utf8(item.text) == "kivzo サンプルゲーム";
+    if (item.id == 1011) titleShown = Utf8(item.text) == KIVZO_GAME_TITLE;
   }
   EXPECT_TRUE(titleShown) << "the version dialog shows the game's title";
+}
+
+// The project's version as CMakeLists.txt declares it ("project(kivzo
+// VERSION 0.1 ..."), read from the source.
+std::string ProjectVersion() {
+  std::ifstream in(std::string(KIVZO_SOURCE_DIR) + "/CMakeLists.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t at = line.find("project(kivzo VERSION ");
+    if (at == std::string::npos) continue;
+    std::istringstream words(line.substr(at + 22));
+    std::string version;
+    words >> version;
+    return version;
+  }
+  return "";
+}
+
+// The game's name: the window caption before the script's `title` runs is
+// the name the build gave the program, and the version box names the game
+// (the build's name, then the script's) and the engine's version.
+TEST_F(Process, TheCaptionAndTheVersionBoxNameTheGameAndTheEngineVersion) {
+  const std::string version = ProjectVersion();
+  ASSERT_FALSE(version.empty()) << "CMakeLists.txt declares no version";
+  const struct {
+    const char* what;
+    const char* lines;  // script lines before the box is opened
+    std::string name;   // the game's name in the box
+  } cases[] = {
+      {"before title", "", KIVZO_GAME_TITLE},
+      {"after title", "title(\"小さな試し\")\r\n", "小さな試し"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake.dialogs.clear();
+    startScript = pl::Utf8ToCp932(std::string("::START\r\n\r\nvar(%done)\r\n") + c.lines +
+                                  "%done=1\r\n^wh(1==1)\r\nwait(1000)\r\n^endw\r\n::END\r\n");
+    std::string firstCaption;
+    int doneAt = -1;
+    onPump = [&](int count) {
+      pl::Window* w = fake.lastWindow;
+      if (firstCaption.empty() && w) firstCaption = Utf8(pl::GetWindowText(w));
+      CKivBase* eng = globals.m_App.m_pKivBase;
+      if (doneAt < 0 && eng && !eng->m_bScreenRunning) {
+        CScriptEngine& s = eng->Script();
+        const ValueNode* done = s.FindVariable(s.m_Root, "done");
+        if (done && done->nValue == 1) doneAt = count;
+      }
+      if (doneAt >= 0 && count == doneAt + 5) fake.InjectMenuChoice(IDM_VERSION);
+      if (doneAt >= 0 && count == doneAt + 30) QuitYes();
+      if (count == 5000) QuitYes();
+    };
+    Run();
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_GE(doneAt, 0) << "the script did not run";
+    EXPECT_EQ(firstCaption, KIVZO_GAME_TITLE) << "the window's first caption";
+    ASSERT_EQ(fake.dialogs.size(), 1u);
+    std::string name, others;
+    for (const pl::DialogItem& item : fake.dialogs[0].itemsAtStart) {
+      if (item.kind != pl::DialogItem::Static) continue;
+      if (item.id == 1011) name = Utf8(item.text);
+      else others += Utf8(item.text) + "\n";
+    }
+    EXPECT_EQ(name, c.name);
+    EXPECT_NE(others.find("kivzo"), std::string::npos) << others;
+    EXPECT_NE(others.find(" " + version + "\n"), std::string::npos) << "the engine's version " << version << " in\n"
+                                                                   << others;
+  }
 }
 
 // The player works the menu with the mouse: a press on the strip's first

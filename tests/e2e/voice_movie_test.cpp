@@ -3,8 +3,11 @@
 // the voice colour and replays on a click; a voice that ends by itself puts
 // the speaking mouth back, so the next voice without timing leaves it
 // still; a waited effect that ended does not make a later effect of another
-// mode wait; a click during `avi` stops its picture and sound, and so does
-// the shutdown.
+// mode wait, nor end (by its end or by Ctrl) a wait, page end or choice
+// of the script after it; an `avi` that cannot be opened is named in a box
+// and the story goes on; a click during `avi` stops its picture and sound,
+// and so does the shutdown; while it plays, nothing of a moving scene is
+// presented over it.
 //
 // The sound device is played by the test in step with the virtual clock,
 // as the audio device would pull it.
@@ -374,6 +377,110 @@ TEST_F(VoiceMovie, AnEffectOfAnotherModeAfterAWaitedOneDoesNotWait) {
   }
 }
 
+TEST_F(VoiceMovie, AnEffectOnTheFirstIndexAfterAWaitedOneLeavesLaterWaitsAlone) {
+  MakeEffect("bell");
+  MakeEffect("chime");
+  // After the waited effect, an effect of another mode on the first index
+  // (it plays on the waited effect's channel) and a wait that outlasts it:
+  // the effect's end leaves that wait alone.
+  struct Case {
+    const char* what;
+    const char* second;
+    const char* then;
+    bool prompt;  // a page end that needs a click, else a wait of 2000 ms
+  };
+  const Case cases[] = {
+      {"mode 3 then a timed wait", "seon(\"chime\",3,0)", "wait(2000)", false},
+      {"mode -1 then a timed wait", "seon(\"chime\",-1,0)", "wait(2000)", false},
+      {"mode 3 then a page end", "seon(\"chime\",3,0)", "[]\xe6\x96\x87\\f", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Script(std::string("::START\r\n\r\nvar(%after,%before)\r\n") + kWindows + "seon(\"bell\",1,0)\r\n" + c.second +
+           "\r\n%before=1\r\n" + c.then + "\r\n%after=1\r\nwait(100000)\r\n::END\r\n");
+    std::uint32_t beganAt = 0, endedAt = 0;
+    std::string chimeSeen = "?";
+    std::uint32_t stateAtEnd = 0;
+    quitting = false;
+    device.playedTo = 0;
+    const int first = fake.pumps;
+    onPump = [&](int count) {
+      PlayDevice();
+      const std::uint32_t now = fake.manualClock().TickMs();
+      if (Var("before") == 1 && beganAt == 0) {
+        beganAt = now;
+        chimeSeen = ChannelName(kFirstSeChannel);
+      }
+      if (Var("after") == 1 && endedAt == 0) endedAt = now;
+      // Three seconds after the wait began, well past the chime's end.
+      if (!quitting && ((beganAt != 0 && now - beganAt >= 3000) || count - first == 8000)) {
+        stateAtEnd = Scene().m_nPendingState;
+        Quit();
+      }
+    };
+    Run();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(fake.boxes.empty() || OtherBoxes().empty()) << Texts(fake.boxes);
+    ASSERT_NE(beganAt, 0u) << "the script reached the wait";
+    EXPECT_EQ(chimeSeen, "chime.wav") << "the second effect plays on the first effect channel";
+    if (c.prompt) {
+      EXPECT_EQ(endedAt, 0u) << "the page end was passed without a click";
+      EXPECT_EQ(stateAtEnd, PND_FPROMPT);
+    } else {
+      ASSERT_NE(endedAt, 0u) << "the wait ended";
+      EXPECT_GE(endedAt - beganAt, 1990u) << "the wait lasted its time";
+    }
+  }
+}
+
+TEST_F(VoiceMovie, CtrlDuringAnEffectOnTheFirstIndexAfterAWaitedOneLeavesAChoiceOpen) {
+  MakeEffect("bell");
+  MakeSound("se/long.wav", "--rate 22050 --channels 2 --seconds 4");
+  // The second effect still plays when the choice comes; Ctrl is held
+  // over the choice, which only a pick ends.
+  Script(std::string("::START\r\n\r\nvar(%after,%before)\r\n") + kWindows +
+         "seon(\"bell\",1,0)\r\nseon(\"long\",3,0)\r\n%before=1\r\n/あ/い//\r\n%after=1\r\n"
+         "wait(100000)\r\n::END\r\n");
+  enum { kToChoice, kHolding, kDone } phase = kToChoice;
+  int at = 0;
+  std::string playing = "?";
+  std::uint32_t stateHeld = 0;
+  std::int32_t afterHeld = -1;
+  onPump = [&](int count) {
+    PlayDevice();
+    switch (phase) {
+      case kToChoice:
+        if (Scene().m_nPendingState != PND_SLCT) {
+          if (count > 3000) Quit();
+          return;
+        }
+        if (at == 0) at = count + 10;
+        if (count < at) return;
+        playing = ChannelName(kFirstSeChannel);
+        fake.InjectKey(pl::DIK_LCONTROL, true);
+        phase = kHolding;
+        at = count + 20;
+        return;
+      case kHolding:
+        if (count < at) return;
+        stateHeld = Scene().m_nPendingState;
+        afterHeld = Var("after");
+        fake.InjectKey(pl::DIK_LCONTROL, false);
+        phase = kDone;
+        Quit();
+        return;
+      default:
+        return;
+    }
+  };
+  Run();
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_EQ(phase, kDone) << "the choice came";
+  EXPECT_EQ(playing, "long.wav") << "the second effect played on the first effect channel";
+  EXPECT_EQ(stateHeld, PND_SLCT) << "the choice is still open under Ctrl";
+  EXPECT_EQ(afterHeld, 0) << "the script did not go past the choice";
+}
+
 // Four colours a frame in turn, ten frames a second, for four seconds, with
 // a tone.
 constexpr const char kMovieOptions[] =
@@ -431,6 +538,109 @@ TEST_F(VoiceMovie, AClickDuringAviStopsItsPictureAndSoundAndTheStoryGoesOn) {
   EXPECT_FALSE(MovieColour(pixelAtStop)) << "the story's picture is back";
   EXPECT_EQ(pixelLater, pixelAtStop);
   EXPECT_EQ(peakAfter, 0) << "the movie's sound stopped";
+}
+
+// `avi` over a scene that moves by itself: the weather, or an animated
+// sprite, keeps the scene recomposed every tick behind the movie. While the
+// movie plays, every presented frame is the movie's picture, one of its
+// colours over the whole window (the small frame stretched across it), and
+// never the scene drawn over it.
+struct MovieOverScene : VoiceMovie, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MovieOverScene, EveryFramePresentedDuringAviIsTheMovie) {
+  MakePicture("anim.abm", "variant 3\nsize 8 8\nframe\nfill 64 FFFF0000\nframe\nfill 64 FF00FF00\nseq 0 0 1\n");
+  MakePicture("fog.abm", "variant 32\nsize 1024 600\nfill 307200 FF808080\nfill 307200 FF404040\n");
+  MakeMovie("op.avi", "--codec png --size 64x48 --fps 10 --frames 100 --colours FF0000,00FF00,0000FF,FFFF00");
+  Script(std::string("::START\r\n\r\nfill(0,0,80)\r\nud(1,100)\r\n") + GetParam() +
+         "wait(1000)\r\navi(\"op\")\r\nwait(100000)\r\n::END\r\n");
+  enum { kWaiting, kWatching, kDone } phase = kWaiting;
+  std::size_t presentsBefore = 0, watchedFrom = 0;
+  int watched = 0, notMovie = 0, firstBadPump = -1;
+  std::uint32_t badPixel = 0;
+  onPump = [&](int n) {
+    // The player's thread keeps real time: every pump lets it have a
+    // millisecond.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (phase == kWaiting && Scene().m_nPendingState == PND_MOVIE && AviDeviceId() != 0) {
+      // From the first present that shows the movie on.
+      if (AviFramesDrawn() >= 1 && fake.shown.size() == static_cast<std::size_t>(kW) * kH &&
+          MovieColour(fake.shown[300 * kW + 512])) {
+        phase = kWatching;
+        watchedFrom = presentsBefore = fake.presents.size();
+      }
+    } else if (phase == kWatching) {
+      if (fake.presents.size() != presentsBefore && AviDeviceId() != 0) {
+        presentsBefore = fake.presents.size();
+        ++watched;
+        // The window as that present left it on the screen.
+        const std::uint32_t first = fake.shown[0] & 0xFFFFFF;
+        bool whole = MovieColour(fake.shown[0]);
+        if (!whole) badPixel = fake.shown[0];
+        for (int y = 0; y < kH && whole; y += 3)
+          for (int x = 0; x < kW && whole; x += 3)
+            if ((fake.shown[static_cast<std::size_t>(y) * kW + x] & 0xFFFFFF) != first) {
+              whole = false;
+              badPixel = fake.shown[static_cast<std::size_t>(y) * kW + x];
+            }
+        if (!whole) {
+          ++notMovie;
+          if (firstBadPump < 0) firstBadPump = n;
+        }
+      }
+      if (watched >= 30 || fake.presents.size() - watchedFrom > 200) {
+        phase = kDone;
+        Quit();
+      }
+    }
+    if (fake.pumps == 15000) Quit();
+  };
+  Run();
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_EQ(phase, kDone) << "the movie was not seen playing";
+  EXPECT_GE(watched, 20) << "frames presented while the movie played";
+  EXPECT_EQ(notMovie, 0) << "frames presented with the scene over the movie (the first at pump " << firstBadPump
+                         << ", e.g. pixel " << std::hex << badPixel << ")";
+}
+
+std::string SceneName(const ::testing::TestParamInfo<const char*>& info) {
+  static const char* const kNames[] = {"Weather", "AnimatedSprite", "Overlay"};
+  return kNames[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, MovieOverScene,
+                         ::testing::Values("fall(1)\r\n", "spr(2)\r\nchon(1,\"anim\",1000,580,0,1)\r\nud(1,100)\r\n",
+                                           "filter(1,\"fog\",0,2)\r\n"),
+                         SceneName);
+
+TEST_F(VoiceMovie, AnAviThatCannotBeOpenedIsReportedAndTheStoryGoesOn) {
+  // A file that is not there, and one that is no movie.
+  ASSERT_TRUE(kvtest::WriteFile(folder / "bad.avi", "not a movie at all"));
+  for (const char* name : {"gone", "bad"}) {
+    SCOPED_TRACE(name);
+    Script(std::string("::START\r\n\r\nmode(1)\r\nvar(%after)\r\navi(\"") + name +
+           "\")\r\n%after=1\r\nwait(100000)\r\n::END\r\n");
+    fake.boxes.clear();
+    quitting = false;
+    const int first = fake.pumps;
+    std::int32_t after = -1;
+    std::uint32_t stateThen = 0;
+    // No click: ten seconds of frames.
+    onPump = [&](int count) {
+      if (!quitting && (Var("after") == 1 || count - first == 300)) {
+        after = Var("after");
+        stateThen = Scene().m_nPendingState;
+        Quit();
+      }
+    };
+    Run();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(after, 1) << "the script went on without a click";
+    EXPECT_NE(stateThen, PND_MOVIE);
+    const auto boxes = OtherBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << Texts(fake.boxes);
+    EXPECT_NE(kvtest::Utf8(boxes[0].text).find("ムービーの読み込みエラーです。"), std::string::npos) << Texts(boxes);
+    EXPECT_NE(kvtest::Utf8(boxes[0].text).find(std::string(name) + ".avi"), std::string::npos) << Texts(boxes);
+  }
 }
 
 TEST_F(VoiceMovie, ShutdownDuringAviStopsTheMovie) {

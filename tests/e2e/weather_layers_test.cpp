@@ -3,13 +3,17 @@
 // animated sprite too), `fall(0)` fades the layer out and ends it, a kind
 // asked for while it fades starts after the fade, `filter` fades its
 // picture in and scrolls it, and with the screen effects switched off
-// neither layer moves nor shows.
+// neither layer moves nor shows; the overlay moves one step a render tick
+// through fades and rebuilds of the scene, and so does the `raster` wave
+// while the player hides and shows the windows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,8 @@
 #include "engine/system_file.h"
 #include "framework/globals.h"
 #include "graphics/weather.h"
+#include "platform/input.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "tests/e2e/process_fixture.h"
 
@@ -281,6 +287,206 @@ TEST_F(WeatherLayers, FilterFadesItsPictureInAndScrollsIt) {
   ASSERT_EQ(first.px.size(), static_cast<std::size_t>(kW * kH));
   EXPECT_FALSE(first == second) << "the picture scrolls";
 }
+
+// The overlay's speed is in rows a render tick. A picture 1024 x 1200 whose
+// row r has a colour of its own (three 16-wide bands: r mod 16 in red,
+// r / 16 mod 16 in green, r / 256 in blue, each in the middle of its band)
+// shows in every presented frame which of its rows is at the top of the
+// screen, through any dimming of the scene under it. Between two frames
+// the picture has moved by its speed times the render ticks that passed,
+// whatever else draws the scene in that time.
+constexpr int kStripesH = 1200;
+constexpr int kStripesDy = 2;
+
+std::string StripesRecipe() {
+  std::string recipe = "variant 32\nsize 1024 " + std::to_string(kStripesH) + "\n";
+  char line[40];
+  for (int r = 0; r < kStripesH; ++r) {
+    std::snprintf(line, sizeof line, "fill 1024 FF%02X%02X%02X\n", (r % 16) * 16 + 8, (r / 16 % 16) * 16 + 8,
+                  (r / 256) * 16 + 8);
+    recipe += line;
+  }
+  return recipe;
+}
+
+// The picture's row at the top of the screen, -1 when the screen does not
+// show the picture whole (read at six rows of two columns).
+int StripesTop(const Shot& s) {
+  int top = -1;
+  for (int y = 0; y < kH; y += 100) {
+    for (int x : {10, 700}) {
+      const std::uint32_t p = s.At(x, y);
+      const int row = static_cast<int>((p >> 16) & 0xFF) / 16 + 16 * (static_cast<int>((p >> 8) & 0xFF) / 16) +
+                      256 * (Blue(p) / 16);
+      const int at = ((row - y) % kStripesH + kStripesH) % kStripesH;
+      if (row >= kStripesH || (top >= 0 && at != top)) return -1;
+      top = at;
+    }
+  }
+  return top;
+}
+
+struct OverlaySpeed {
+  const char* name;
+  const char* body;  // runs after %p=1; sets %p=2 when its time is over
+};
+
+const OverlaySpeed kOverlaySpeeds[] = {
+    {"Plain", "wait(1000)\r\n%p=2\r\n"},
+    {"FadeToBlack", "bout(2000)\r\nwait(1000)\r\n%p=2\r\n"},
+    {"FadeToWhite", "wout(2000)\r\nwait(1000)\r\n%p=2\r\n"},
+    {"Rebuilds", "var(%i)\r\n^wh(%i<40)\r\nud(0)\r\nwait(20)\r\n%i+=1\r\n^endw\r\n%p=2\r\n"},
+};
+
+void PrintTo(const OverlaySpeed& c, std::ostream* os) { *os << c.name; }
+
+struct OverlayScroll : WeatherLayers, ::testing::WithParamInterface<OverlaySpeed> {};
+
+TEST_P(OverlayScroll, OneStepARenderTick) {
+  MakePicture("stripes.abm", StripesRecipe());
+  // The fade-in settles in about twenty ticks.
+  const std::string body = "filter(1,\"stripes\",0," + std::to_string(kStripesDy) + ")\r\nwait(1500)\r\n%p=1\r\n" +
+                           GetParam().body;
+  std::uint32_t lastTick = 0;
+  int ticks = 0, frames = 0, unread = 0, wrong = 0;
+  int prevTop = -1, prevTicks = 0;
+  std::string firstWrong;
+  RunScript(body, [&](std::int32_t p, std::uint32_t ms) {
+    if (Engine()->m_dwLastTick != lastTick) {
+      lastTick = Engine()->m_dwLastTick;
+      ++ticks;
+    }
+    // From the third tick of the moment on, when whatever runs in it runs.
+    if (p != 1 || ms < 100) return p == 2;
+    const int top = StripesTop(Presented());
+    if (top < 0) {
+      ++unread;
+      return false;
+    }
+    ++frames;
+    if (prevTop >= 0) {
+      const int expected = (prevTop + kStripesDy * (ticks - prevTicks)) % kStripesH;
+      if (top != expected) {
+        ++wrong;
+        if (firstWrong.empty())
+          firstWrong = "row " + std::to_string(top) + " at the top after " + std::to_string(ticks - prevTicks) +
+                       " ticks from row " + std::to_string(prevTop) + ", not " + std::to_string(expected);
+      }
+    }
+    prevTop = top;
+    prevTicks = ticks;
+    return false;
+  });
+  EXPECT_GT(frames, 100) << "frames read (" << unread << " unreadable)";
+  EXPECT_LT(unread, 5) << "frames that did not show the picture whole";
+  EXPECT_EQ(wrong, 0) << firstWrong;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, OverlayScroll, ::testing::ValuesIn(kOverlaySpeeds),
+                         [](const ::testing::TestParamInfo<OverlaySpeed>& info) { return std::string(info.param.name); });
+
+// The ripple of `raster(1)` shifts each row of the scene sideways by an
+// amount that follows the row's place in a wave; the wave moves on one step
+// a render tick and comes back to where it was after 64 steps. A background
+// whose columns carry their number in red (mod 256) shows every row's shift
+// in the presented frame: frames a multiple of 64 ticks apart, once the
+// ripple has grown to its full height, are the same picture, whatever
+// rebuilds the scene in between.
+struct RippleSpeed {
+  const char* name;
+  const char* body;  // UTF-8, runs after %p=1 for longer than the test looks
+  bool rightClicks;  // the player hides and shows the windows again and again
+};
+
+void PrintTo(const RippleSpeed& c, std::ostream* os) { *os << c.name; }
+
+const RippleSpeed kRippleSpeeds[] = {
+    {"Plain", "wait(10000)\r\n", false},
+    {"Rebuilds", "var(%i)\r\n^wh(%i<300)\r\nud(0)\r\nwait(20)\r\n%i+=1\r\n^endw\r\n", false},
+    // The window lies below the rows the test reads.
+    {"WindowsHiddenAndShown",
+     "fnt(24,0xFFFFFF,0,0)\r\nwnd(1)\r\nwnd(0,2,100,400)\r\nwnd(0,1,600,150)\r\nwnd(0,4,10,8,4,0,3,20)\r\n"
+     "[]一ページ目の文\\f\r\n",
+     true},
+};
+
+struct RippleScroll : WeatherLayers, ::testing::WithParamInterface<RippleSpeed> {};
+
+TEST_P(RippleScroll, TheWaveComesBackEvery64RenderTicks) {
+  std::string recipe = "variant 24\nsize 1024 600\n";
+  std::string row = "px";
+  char pixel[12];
+  for (int x = 0; x < kW; ++x) {
+    std::snprintf(pixel, sizeof pixel, " FF%02X4080", x % 256);
+    row += pixel;
+  }
+  for (int y = 0; y < kH; ++y) recipe += row + "\n";
+  MakePicture("cols.abm", recipe);
+  constexpr int kRows = 300;
+  std::uint32_t lastTick = 0;
+  int ticks = 0, startTick = -1, clickedAt = 0, clicks = 0;
+  struct Sample {
+    int tick;
+    std::vector<int> shifts;
+  };
+  std::vector<Sample> samples;
+  RunScript(std::string("spr(1)\r\nbgon(\"cols\",0,0)\r\nud(0)\r\nraster(1)\r\n%p=1\r\n") +
+                pl::Utf8ToCp932(GetParam().body),
+            [&](std::int32_t p, std::uint32_t) {
+              if (Engine()->m_dwLastTick != lastTick) {
+                lastTick = Engine()->m_dwLastTick;
+                ++ticks;
+              }
+              if (p != 1) return false;
+              if (startTick < 0) startTick = ticks;
+              // The ripple reaches its full height in 32 ticks.
+              if (ticks - startTick < 40) return false;
+              if (ticks - startTick >= 200) return true;
+              if (GetParam().rightClicks && ticks - clickedAt >= 5) {
+                clickedAt = ticks;
+                ++clicks;
+                fake.InjectMouseButton(pl::MOUSE_RIGHT, true, {512, 100});
+                At(2, [this] { fake.InjectMouseButton(pl::MOUSE_RIGHT, false, {512, 100}); });
+              }
+              const Shot shot = Presented();
+              if (shot.px.empty()) return false;
+              Sample s{ticks, {}};
+              for (int y = 0; y < kRows; ++y) {
+                const int column = static_cast<int>((shot.At(512, y) >> 16) & 0xFF);
+                s.shifts.push_back(((512 - column) % 256 + 384) % 256 - 128);
+              }
+              if (samples.empty() || samples.back().tick != s.tick || samples.back().shifts != s.shifts)
+                samples.push_back(std::move(s));
+              return false;
+            });
+  if (GetParam().rightClicks) {
+    EXPECT_GT(clicks, 20);
+  }
+  int periods = 0, same = 0, wrong = 0;
+  std::string firstWrong;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    for (std::size_t j = i + 1; j < samples.size(); ++j) {
+      const int apart = samples[j].tick - samples[i].tick;
+      if (apart % 64 != 0) continue;
+      (apart == 0 ? same : periods) += 1;
+      if (samples[j].shifts != samples[i].shifts) {
+        ++wrong;
+        if (firstWrong.empty())
+          firstWrong = "the frames at ticks " + std::to_string(samples[i].tick - startTick) + " and " +
+                       std::to_string(samples[j].tick - startTick) + " of the ripple differ";
+      }
+    }
+  }
+  int moving = 0;
+  for (const Sample& s : samples)
+    for (int k : s.shifts) moving += k != 0 ? 1 : 0;
+  EXPECT_GT(moving, 0) << "the rows were shifted";
+  EXPECT_GE(periods, 50) << "pairs of frames 64 ticks apart";
+  EXPECT_EQ(wrong, 0) << firstWrong << " (" << same << " pairs within a tick, " << periods << " a period apart)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, RippleScroll, ::testing::ValuesIn(kRippleSpeeds),
+                         [](const ::testing::TestParamInfo<RippleSpeed>& info) { return std::string(info.param.name); });
 
 TEST_F(WeatherLayers, WithScreenEffectsOffNeitherLayerMovesNorShows) {
   MakeFog();

@@ -164,6 +164,28 @@ TEST_F(Display, RefusedTwiceStillCoversTheScreenWithThePictureCentred) {
   pl::Point p = ToLogical(448, 240);
   EXPECT_EQ(p.x, 0);
   EXPECT_EQ(p.y, 0);
+
+  // Rectangles presented anywhere in the picture, the right edge too, land
+  // at the offset: a partial present of the picture's bottom-right corner.
+  const int width = pl::GetClientRect(hWnd()).Width();
+  ASSERT_EQ(width, 1920);
+  VirtualScreen* screen = CreateVirtualScreen(0);
+  ASSERT_NE(screen, nullptr);
+  std::uint32_t* pix = screen->Pixels();
+  std::fill(pix, pix + 1024 * 600, 0xFF112233u);
+  for (int y = 500; y < 600; ++y) std::fill(pix + y * 1024 + 900, pix + y * 1024 + 1024, 0xFFAA0000u);
+  std::fill(hWnd()->front.begin(), hWnd()->front.end(), 0xFF000000u);
+  SetPresentedScreen(screen);
+  PresentRect(900, 500, 124, 100, 900, 500, nullptr);
+  const auto& f = hWnd()->front;
+  auto at = [&](int x, int y) { return f[static_cast<std::size_t>(y) * width + x]; };
+  EXPECT_EQ(at(448 + 900, 240 + 500), 0xFFAA0000u) << "the corner's top-left pixel at the offset";
+  EXPECT_EQ(at(448 + 1023, 240 + 599), 0xFFAA0000u) << "the picture's last pixel at the offset";
+  EXPECT_EQ(at(448 + 899, 240 + 500), 0xFF000000u) << "only the rectangle was presented";
+  EXPECT_EQ(at(448 + 1024, 240 + 500), 0xFF000000u) << "nothing right of the picture";
+  EXPECT_EQ(at(1024, 240 + 500), 0xFF000000u) << "nothing piled up at window x 1024";
+  SetPresentedScreen(nullptr);
+  FreeVirtualScreen(screen);
 }
 
 TEST_F(Display, SettingsChangeBetweenFullScreenModesPassesThroughTheWindow) {

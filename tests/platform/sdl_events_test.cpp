@@ -208,6 +208,37 @@ TEST_F(SdlFixture, PresentedPixelsReachTheWindowOneToOneAndScaled) {
   EXPECT_EQ(ShownAt(10, 20), 0xFF0000u) << "the front buffer is back";
 }
 
+// After a render device reset the window's textures are made again and
+// filled whole: the picture presented before the reset shows as it was, in
+// the window and in the scaled view.
+TEST_F(SdlFixture, AfterADeviceResetThePictureShowsAgain) {
+  std::vector<std::uint32_t> red(1024 * 600, 0xFFFF0000u);
+  pl::PresentPixels(w, red.data(), 1024 * 4, 0, 0, 100, 50, 10, 20);
+  pl::Message m;
+  pl::PeekMessage(&m);
+  ASSERT_EQ(ShownAt(10, 20), 0xFF0000u);
+  SDL_Event e{};
+  e.type = SDL_RENDER_DEVICE_RESET;
+  SDL_PushEvent(&e);
+  pl::PeekMessage(&m);
+  EXPECT_EQ(ShownAt(10, 20), 0xFF0000u);
+  EXPECT_EQ(ShownAt(109, 69), 0xFF0000u);
+  EXPECT_EQ(ShownAt(110, 20), 0x000000u);
+
+  std::vector<std::uint32_t> green(1024 * 600, 0xFF00FF00u);
+  pl::SetScaledView(w, true, pl::Rect{100, 0, 612, 300});
+  pl::PresentScaledPixels(w, green.data(), 1024 * 4, 0, 0, 1024, 600, 0, 0);
+  pl::PeekMessage(&m);
+  ASSERT_EQ(ShownAt(356, 150), 0x00FF00u);
+  SDL_PushEvent(&e);
+  pl::PeekMessage(&m);
+  EXPECT_EQ(ShownAt(356, 150), 0x00FF00u);
+  EXPECT_EQ(ShownAt(50, 150), 0x000000u) << "left bar";
+  pl::SetScaledView(w, false, pl::Rect{});
+  pl::PeekMessage(&m);
+  EXPECT_EQ(ShownAt(10, 20), 0xFF0000u) << "the front buffer is back";
+}
+
 TEST_F(SdlFixture, FullScreenAndBackAndOnlyListedModes) {
   EXPECT_TRUE(pl::SetFullscreen(w, pl::FullscreenKind::Desktop));
   EXPECT_EQ(pl::GetFullscreen(w), pl::FullscreenKind::Desktop);

@@ -236,12 +236,15 @@ TEST(DialogTemplate, TheVersionDialogParses) {
   auto t = pl::ParseDialogTemplate(Dialog151Text());
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->caption, SJ("バージョン情報"));
-  ASSERT_EQ(t->items.size(), 2u);
+  ASSERT_EQ(t->items.size(), 3u);
   EXPECT_EQ(t->items[0].kind, pl::DialogItem::Static);
   EXPECT_EQ(t->items[0].id, 1011);
   EXPECT_EQ(t->items[1].kind, pl::DialogItem::Button);
   EXPECT_EQ(t->items[1].id, 1001);
   EXPECT_EQ(t->items[1].text, "OK");
+  // The line that names the engine and its version.
+  EXPECT_EQ(t->items[2].kind, pl::DialogItem::Static);
+  EXPECT_EQ(t->items[2].text.rfind("kivzo ", 0), 0u) << t->items[2].text;
   for (const auto& item : t->items) {
     EXPECT_LE(item.rect.right, t->width);
     EXPECT_LE(item.rect.bottom, t->height);
@@ -328,7 +331,7 @@ TEST_F(DialogViewTest, KeysAndClicksGiveTheButtonCommands) {
   pl::Rect frame = view.BoxRect();
   EXPECT_GE(text.top, frame.top + pl::ui::kCaptionHeight);
   EXPECT_LE(button.bottom, frame.bottom);
-  EXPECT_EQ(view.ItemRect(2).Width(), 0);
+  EXPECT_EQ(view.ItemRect(3).Width(), 0);
 }
 
 TEST_F(DialogViewTest, DrawsTheTextSetWhileItRuns) {

@@ -169,7 +169,7 @@ TEST_F(MessageTextTest, WrappingRules) {
       {"表示ソ", 0, 1},             // 0x5C trail bytes are no escapes
       {"あ@nい", 1, 1},
       {"あいう@nえ", 1, 1},          // a break at the full line: one line
-      {"あいうえおかきくけこ", 1, 0},  // past the last line: back home
+      {"あいうえおかきくけこ", 3, 2},  // past the last line: the full page waits
   };
   settings.m_nTextSpeed = 3;
   for (const auto& c : cases) {
@@ -519,10 +519,22 @@ TEST_F(MessageTextTest, RedrawnWindowShowsThePageAgain) {
   text.ResetWindowText(nullptr, true);
   EXPECT_TRUE(Lit(0, 0));  // the plate "【太郎】"
   EXPECT_TRUE(Lit(1, 1));
-  EXPECT_TRUE(Lit(2, 2));  // "うえお" after the first text line
-  // "か" went past the last line, back to the first; the line's break
-  // leaves the position on the second.
-  EXPECT_EQ(W().m_nLine, 1);
+  EXPECT_FALSE(Lit(0, 2));  // the current line is not in the page text yet
+  // "か" found the rows used up: the page waits, and the click on it
+  // starts a page under the same name with "か" on its first text line.
+  ASSERT_EQ(Scene().m_nPendingState, PND_PROMPT_PAGE);
+  ASSERT_EQ(Scene().m_Ops[0].code, kTextRevealOp);  // the reveal is not over
+  Scene().m_nPendingState = PND_TYPING;               // the click on the wait
+  RevealAll();
+  ClearVirtualScreen(GetVirtualScreen(0), 0);
+  text.ResetWindowText(nullptr, true);
+  EXPECT_TRUE(Lit(0, 0));
+  EXPECT_TRUE(Lit(0, 1));
+  EXPECT_FALSE(Lit(1, 1));
+  EXPECT_FALSE(Lit(0, 2));
+  EXPECT_EQ(text.PageText(), Sj("[太郎]か") + "\\n");
+  // The line's break leaves the position on the next line.
+  EXPECT_EQ(W().m_nLine, 2);
 }
 
 TEST_F(MessageTextTest, SavedLineIsRebuiltByTheCopyRules) {

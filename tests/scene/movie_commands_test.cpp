@@ -71,7 +71,7 @@ TEST_F(MovieCommandsTest, MovieNamesItsFileUnderMovieAndTheScriptGoesOn) {
   EXPECT_TRUE(TakeBoxes().empty());
 }
 
-TEST_F(MovieCommandsTest, AviMakesTheScriptWaitWhetherOrNotItPlays) {
+TEST_F(MovieCommandsTest, AviMakesTheScriptWaitWhileItPlaysAndReportsOneThatCannotBeOpened) {
   pl::WindowDesc d;
   d.className = "KIV";
   pl::Window* window = pl::CreateWindow(d, &pl::DefWindowProc);
@@ -88,11 +88,19 @@ TEST_F(MovieCommandsTest, AviMakesTheScriptWaitWhetherOrNotItPlays) {
     SCOPED_TRACE(c.name);
     StopAvi();
     Run({"::START", std::string("avi(\"") + c.name + "\")", "movie(\"after\",0,0)"});
-    EXPECT_EQ(Scene().m_nPendingState, static_cast<std::uint32_t>(PND_MOVIE));
-    EXPECT_TRUE(Launches().empty()) << "the script waits at the avi line";
     EXPECT_EQ(AviDeviceId() != 0, c.plays);
     const std::vector<std::string> boxes = TakeBoxes();
-    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    if (c.plays) {
+      EXPECT_EQ(Scene().m_nPendingState, static_cast<std::uint32_t>(PND_MOVIE));
+      EXPECT_TRUE(Launches().empty()) << "the script waits at the avi line";
+      EXPECT_TRUE(boxes.empty()) << boxes[0];
+    } else {
+      EXPECT_NE(Scene().m_nPendingState, static_cast<std::uint32_t>(PND_MOVIE));
+      EXPECT_EQ(Launches().size(), 1u) << "the script went on";
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find("missing.avi"), std::string::npos) << boxes[0];
+      Launches().clear();
+    }
   }
   StopAvi();
   SetMainWindowHandle(nullptr);

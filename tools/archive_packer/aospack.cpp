@@ -101,8 +101,20 @@ Member* FindMember(std::vector<Member>& members, const std::string& utf8) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: aospack OUT.AOS [--list F] [--dir D] [--label T] [--base N] [--at NAME=N]\n"
-                       "       [--entry NAME:OFF:SIZE] [--no-nul NAME] [--dirsize N] [--cut N] MEMBER...\n");
+  std::fprintf(stderr,
+               "usage: aospack OUT.AOS [--list F] [--dir D] [--label T] [--base N] [--at NAME=N]\n"
+               "       [--entry NAME:OFF:SIZE] [--no-nul NAME] [--dirsize N] [--cut N] MEMBER...\n"
+               "  MEMBER             FILE, stored under its file name, or NAME=FILE\n"
+               "  --list F           more members from F, one \"NAME=FILE\" or \"FILE\" a line\n"
+               "  --dir D            every file of the folder D, in name order\n"
+               "  --label T          the archive's name in its header (nothing reads it)\n"
+               "  For broken or unusual archives (the engine's test fixtures):\n"
+               "  --base N           start the members' data at N (zeros before it)\n"
+               "  --at NAME=N        put member NAME at file offset N (later ones follow it)\n"
+               "  --entry NAME:OFF:SIZE  a directory entry with no data of its own\n"
+               "  --no-nul NAME      NAME fills all 32 name bytes, without its NUL\n"
+               "  --dirsize N        write N as the directory size\n"
+               "  --cut N            cut the file to N bytes\n");
   return 2;
 }
 

@@ -218,7 +218,15 @@ int Usage() {
   std::fprintf(stderr,
                "usage: hufpack encode IN OUT [--text] [--announce N] [--cut N]\n"
                "       hufpack decode IN OUT\n"
-               "       hufpack bits OUT SIZE BITS...\n");
+               "       hufpack bits OUT SIZE BITS...\n"
+               "  encode          packs IN into the engine's compressed block (NAME.SCR, NAME.dat)\n"
+               "  --text          IN is UTF-8 text: packed as Shift-JIS with CR LF (scripts)\n"
+               "  decode          unpacks a block, to check one\n"
+               "  For broken blocks (the engine's test fixtures):\n"
+               "  --announce N    write N as the block's size word instead of the true size\n"
+               "  --cut N         drop the block's last N bytes\n"
+               "  bits            a block of the size word SIZE and hand-written bits\n"
+               "                  ('0' and '1'), padded with zeros to a whole byte\n");
   return 2;
 }
 

@@ -484,8 +484,34 @@ std::string OggBytes(const Options& o, const std::vector<std::int16_t>& samples)
   return out;
 }
 
+[[noreturn]] void Usage() {
+  std::fprintf(stderr,
+               "usage: gensound wav|ogg OUT [options]\n"
+               "  writes a 16-bit wave or an Ogg Vorbis file of generated sound\n"
+               "  --rate N            samples a second (default 22050)\n"
+               "  --channels 1|2      mono or stereo (default 2)\n"
+               "  --seconds S         length (default 1); --frames N: length in frames\n"
+               "  --wave KIND         tone shape: sine (default), square, triangle, saw, noise,\n"
+               "                      chirp (a sweep from --freq to --freq2); for the tests:\n"
+               "                      ramp, const (every sample --level), silence\n"
+               "  --freq F            pitch in Hz (default 440); --freq2 F: a chirp's end\n"
+               "  --amp A             loudness, 0 to 1 (default 0.5)\n"
+               "  --envelope KIND     none (default), decay (dies away), fade (10 ms in and out)\n"
+               "  --seed N            which noise (default 1)\n"
+               "  --notes N:B,...     a tune: notes as C4, F#3, Bb5 or R (rest), B beats each\n"
+               "  --tempo BPM         beats a minute for --notes (default 120)\n"
+               "  --tune N            a longer piece of --seconds made from the number N\n"
+               "  --syllables N       a voice-like line of N syllables (pitch from --freq)\n"
+               "  --cog FILE          also write the voice's mouth timing (.cog) to FILE\n"
+               "  --quality Q         Ogg only: Vorbis quality, -0.1 to 1 (default 0.4)\n"
+               "  wave files for the tests (broken or unusual): --bits 8|16, --tag N,\n"
+               "  --fmt-size N, --list-before-fmt, --chunk-before-data ID:SIZE,\n"
+               "  --fmt-after-data, --data-size N, --cut N (see the source's head)\n");
+  std::exit(2);
+}
+
 Options Parse(int argc, char** argv) {
-  if (argc < 3) Fail("usage: gensound wav|ogg OUT [options]");
+  if (argc < 3) Usage();
   Options o;
   o.kind = argv[1];
   o.out = argv[2];

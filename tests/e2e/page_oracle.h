@@ -1,0 +1,652 @@
+// What a page of the sample game should look like, worked out from the
+// game's own scripts and drawn by the font alone, and the comparison of a
+// presented picture with it.
+//
+// RouteWalker reads demo/scripts/*.txt as the text of the game: its text
+// lines (a following line that begins with a two-byte character joined on
+// after a line break, "[name]" prefixes, voice cues, "@s" insertions, "\i" going on
+// without a click, the empty line that ends a page), its choice lists and
+// buttons (answered from a list of picks), its "if", "sw" and "go" lines,
+// "cls", "pause" and "fnt". The result is the row of moments a player
+// stops at (a click wait, a pause), each with the page as it stands then.
+//
+// PageOracle lays a page out by the window's own numbers from the script
+// ("wnd" sub-commands 2, 1 and 4: the window's place, size, text origin,
+// gaps, rows and characters a row): the first text row at the window's
+// home y, or the row under it when the page opens with a speaker's name
+// (the name plate stands over the top row), one row per finished text
+// line, each text on the row after the last one, a speaker's name on the
+// plate and not in the rows. Each
+// expected character is drawn by a font renderer of the oracle's own: the
+// pixels its glyph covers fully must be text-coloured (the text colour or
+// the colour of text read before); text-coloured pixels of the text area
+// outside the expected cells are ink that should not be there. The plate
+// must hold the speaker's name drawn by the same font (found where it
+// lies), or nothing when the line has no speaker.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphics/anti_font.h"
+#include "platform/text.h"
+#include "tests/e2e/play_driver.h"
+
+namespace kvtest {
+
+// One text line of a script as the player should read it.
+struct ScriptText {
+  std::string speaker;  // UTF-8; empty: no name on the plate
+  bool named = false;   // the line begins with "[...]" (maybe empty)
+  // The characters (UTF-8, one per entry; "\n" a line break). More than one
+  // alternative when the script picks one at random ("rand" and "sw").
+  std::vector<std::vector<std::string>> alts;
+  std::string where;  // FILE:LINE
+};
+
+// A moment the player stops at, with the page as it stands.
+struct PageMoment {
+  std::vector<ScriptText> page;
+  int fontSize = 24;
+  bool pause = false;  // "pause()" rather than a click wait after a line
+  std::size_t picksBefore = 0;  // choices and buttons answered before it
+  std::string where;   // the last text's FILE:LINE
+  std::string Describe() const {
+    std::string out = where + " [";
+    for (const ScriptText& t : page) {
+      out += (t.speaker.empty() ? std::string() : t.speaker + ":");
+      for (const std::string& c : t.alts[0]) out += c;
+      out += " | ";
+    }
+    return out + "]";
+  }
+};
+
+inline std::vector<std::string> Utf8Chars(const std::string& s) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    out.push_back(s.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+struct RouteWalker {
+  std::map<std::string, std::vector<std::string>> files;
+  std::map<std::string, int> vars;
+  bool regKnown = true;
+  std::vector<int> picks;  // choice lists and button waits, in order
+  std::size_t pickAt = 0;
+  std::map<std::string, std::string> insert;  // "@s" names -> their text
+  std::vector<PageMoment> moments;
+  std::vector<ScriptText> page;
+  int fontSize = 24;
+  std::string errors;
+
+  static std::vector<std::string> ReadScript(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  }
+  void Load(const std::string& folder) {
+    for (const char* name : {"START", "TITLE", "CH1", "CH2", "CH3", "ENDING"})
+      files[name] = ReadScript(folder + "/" + name + ".txt");
+  }
+
+  static bool IsTextLine(const std::string& l) {
+    if (l.empty()) return false;
+    const unsigned char c = static_cast<unsigned char>(l[0]);
+    return c == '[' || c == '\\' || c == '@' || c >= 0x80;
+  }
+  // A text line as the reveal shows it; `continued` for "\i".
+  ScriptText ParseText(const std::string& l, const std::string& where, bool* continued) {
+    ScriptText t;
+    t.where = where;
+    std::size_t i = 0;
+    if (!l.empty() && l[0] == '[') {
+      const std::size_t close = l.find(']');
+      t.speaker = l.substr(1, close - 1);
+      t.named = true;
+      i = close + 1;
+    }
+    std::vector<std::string> chars;
+    *continued = false;
+    while (i < l.size()) {
+      const char c = l[i];
+      if ((c == '\\' || c == '@') && i + 1 < l.size()) {
+        const char e = l[i + 1];
+        i += 2;
+        if (e == 'C' || e == 'c') {
+          while (i < l.size() && static_cast<unsigned char>(l[i]) < 0x80 && l[i] != '[' && l[i] != '\\' && l[i] != '@') ++i;
+        } else if (e == 'S' || e == 's') {
+          std::string name;
+          while (i < l.size() && (std::isalnum(static_cast<unsigned char>(l[i])) || l[i] == '_')) name += l[i++];
+          auto it = insert.find(name);
+          if (it == insert.end()) errors += where + ": no text for @s" + name + "\n";
+          else for (const std::string& ch : Utf8Chars(it->second)) chars.push_back(ch);
+        } else if (e == 'n' || e == 'N') {
+          chars.push_back("\n");
+        } else if (e == 'i' || e == 'I') {
+          *continued = true;
+          break;
+        } else {
+          if (e != 'f' && e != 'F') errors += where + ": an escape the oracle does not draw\n";
+          break;
+        }
+        continue;
+      }
+      const std::vector<std::string> one = Utf8Chars(l.substr(i, 4));
+      chars.push_back(one[0]);
+      i += one[0].size();
+    }
+    t.alts.push_back(chars);
+    return t;
+  }
+
+  int Value(const std::string& expr) {
+    if (!expr.empty() && expr[0] == '%') {
+      if (expr == "%reg" && !regKnown) errors += "the walker cannot know %reg here\n";
+      return vars[expr.substr(1)];
+    }
+    return std::atoi(expr.c_str());
+  }
+  bool Condition(const std::string& c) {
+    for (const char* op : {"==", "!=", "<"}) {
+      const std::size_t at = c.find(op);
+      if (at == std::string::npos) continue;
+      const int a = Value(c.substr(0, at)), b = Value(c.substr(at + std::string(op).size()));
+      return op[0] == '=' ? a == b : op[0] == '!' ? a != b : a < b;
+    }
+    errors += "a condition the walker does not read: " + c + "\n";
+    return false;
+  }
+  static std::string Operand(const std::string& l) {
+    const std::size_t a = l.find('('), b = l.rfind(')');
+    return a == std::string::npos || b == std::string::npos ? std::string() : l.substr(a + 1, b - a - 1);
+  }
+  static std::string Word(const std::string& l) {
+    if (l.empty()) return std::string();
+    const std::size_t a = l.find('(');
+    return l.substr(1, a == std::string::npos ? std::string::npos : a - 1);
+  }
+  // From line `i` (just after an "if" or at an "elif"/"else" passed over),
+  // the line after this block's next else/elif/endi (`stopAtElse`) or after
+  // its endi.
+  std::size_t SkipIf(const std::vector<std::string>& f, std::size_t i, bool stopAtElse, std::string* at) {
+    int depth = 0;
+    for (; i < f.size(); ++i) {
+      if (f[i].empty() || f[i][0] != '^') continue;
+      const std::string w = Word(f[i]);
+      if (w == "if") ++depth;
+      else if (w == "endi" && depth > 0) --depth;
+      else if (depth == 0 && (w == "endi" || (stopAtElse && (w == "else" || w == "elif")))) {
+        *at = w;
+        return i;
+      }
+    }
+    return i;
+  }
+  void Moment(bool pause, const std::string& where) {
+    PageMoment m;
+    m.page = page;
+    m.fontSize = fontSize;
+    m.pause = pause;
+    m.where = where;
+    m.picksBefore = pickAt;
+    moments.push_back(m);
+  }
+
+  // Walks from FILE's label until the return to the title or the end.
+  void Walk(std::string file, const std::string& label) {
+    std::size_t i = Find(file, label);
+    int guard = 0;
+    while (++guard < 100000) {
+      const std::vector<std::string>& f = files[file];
+      if (i >= f.size()) return;
+      const std::string& l = f[i];
+      const std::string where = file + ":" + std::to_string(i + 1);
+      if (l.empty() || l[0] == '#' || l[0] == ':' || l[0] == '$') {
+        ++i;
+        continue;
+      }
+      if (IsTextLine(l)) {
+        // A physical line that begins with a two-byte character or "@" goes
+        // on with the text line before it, after a line break.
+        std::string joined = l;
+        while (i + 1 < f.size() && !f[i + 1].empty() &&
+               (static_cast<unsigned char>(f[i + 1][0]) >= 0x80 || f[i + 1][0] == '@'))
+          joined += "\\n" + f[++i];
+        bool continued = false;
+        page.push_back(ParseText(joined, where, &continued));
+        const bool pageEnd = i + 1 < f.size() && f[i + 1].empty();
+        if (!continued) Moment(false, where);
+        if (pageEnd) page.clear();
+        ++i;
+        continue;
+      }
+      if (l[0] == '/') {  // a choice list: the pick, then a page of its own
+        if (pickAt >= picks.size()) {
+          errors += where + ": no pick left for the choice\n";
+          return;
+        }
+        vars["reg"] = picks[pickAt++];
+        regKnown = true;
+        page.clear();
+        while (i < f.size() && f[i].find("//") == std::string::npos) ++i;
+        ++i;
+        continue;
+      }
+      if (l[0] == '%') {
+        const std::size_t eq = l.find('=');
+        const std::string name = l.substr(1, eq - 1);
+        if (name.find_first_of("+-*/") == std::string::npos) {
+          const std::string rhs = l.substr(eq + 1);
+          if (rhs == "%reg" && !regKnown) vars.erase(name), unknown[name] = true;
+          else {
+            vars[name] = Value(rhs);
+            unknown.erase(name);
+          }
+        }
+        ++i;
+        continue;
+      }
+      if (l[0] == '^') {
+        const std::string w = Word(l), op = Operand(l);
+        std::string at;
+        if (w == "if") {
+          if (Condition(op)) {
+            ++i;
+            continue;
+          }
+          // Each false branch: the next elif, else or endi.
+          std::size_t j = i + 1;
+          for (;;) {
+            j = SkipIf(f, j, true, &at);
+            if (j >= f.size() || at == "endi" || at == "else") break;
+            if (Condition(Operand(f[j]))) break;
+            ++j;
+          }
+          i = j + 1;
+          continue;
+        }
+        if (w == "elif" || w == "else") {  // the end of a branch taken
+          i = SkipIf(f, i + 1, false, &at) + 1;
+          continue;
+        }
+        if (w == "endi" || w == "ends" || w == "endw") {
+          ++i;
+          continue;
+        }
+        if (w == "wh") {  // the sample's loops hold no text
+          while (i < f.size() && Word(f[i]) != "endw") {
+            if (IsTextLine(f[i])) errors += where + ": text inside a loop\n";
+            ++i;
+          }
+          ++i;
+          continue;
+        }
+        if (w == "sw") {
+          i = Switch(f, i, file, op);
+          continue;
+        }
+        if (w == "case" || w == "df") {  // the end of a branch taken
+          while (i < f.size() && Word(f[i]) != "ends") ++i;
+          continue;
+        }
+        if (w == "go") {
+          const std::size_t dot = op.find('.');
+          file = op.substr(0, dot);
+          i = Find(file, dot == std::string::npos ? "START" : op.substr(dot + 1));
+          continue;
+        }
+        errors += where + ": a control word the walker does not follow\n";
+        return;
+      }
+      // Commands.
+      const std::string cmd = l.substr(0, l.find('('));
+      const std::string op = Operand(l);
+      if (cmd == "backtitle" || cmd == "exit") return;
+      if (cmd == "cls") page.clear();
+      if (cmd == "pause") Moment(true, where);
+      if (cmd == "fnt") fontSize = std::atoi(op.c_str());
+      if (cmd == "rand") regKnown = false;
+      if (cmd == "btnenable") {
+        if (pickAt >= picks.size()) {
+          errors += where + ": no pick left for the buttons\n";
+          return;
+        }
+        vars["reg"] = picks[pickAt++];
+        regKnown = true;
+      }
+      ++i;
+    }
+  }
+  std::map<std::string, bool> unknown;
+
+  // A "sw": the branch of a known value; for a value the script drew at
+  // random, one text whose alternatives are the branches' texts.
+  std::size_t Switch(const std::vector<std::string>& f, std::size_t i, const std::string& file, const std::string& op) {
+    const std::string name = op.substr(1);
+    std::size_t j = i + 1;
+    if (!unknown.count(name)) {
+      const int v = vars[name];
+      for (; j < f.size(); ++j) {
+        const std::string w = Word(f[j]);
+        if (f[j].empty() || f[j][0] != '^') continue;
+        if (w == "ends" || w == "df") return j + 1;
+        if (w == "case" && std::atoi(Operand(f[j]).c_str()) == v) return j + 1;
+      }
+      return j;
+    }
+    ScriptText all;
+    std::string lastWhere;
+    bool pageEnd = false;
+    for (; j < f.size() && Word(f[j]) != "ends"; ++j) {
+      if (!IsTextLine(f[j])) continue;
+      bool continued = false;
+      lastWhere = file + ":" + std::to_string(j + 1);
+      ScriptText t = ParseText(f[j], lastWhere, &continued);
+      if (all.alts.empty()) all = t;
+      else all.alts.push_back(t.alts[0]);
+      if (t.speaker != all.speaker || continued) errors += lastWhere + ": branches the oracle cannot merge\n";
+      pageEnd = pageEnd || (j + 1 < f.size() && f[j + 1].empty());
+    }
+    page.push_back(all);
+    Moment(false, lastWhere);
+    if (pageEnd) page.clear();
+    return j + 1;
+  }
+
+  std::size_t Find(const std::string& file, const std::string& label) {
+    const std::vector<std::string>& f = files[file];
+    for (std::size_t i = 0; i < f.size(); ++i)
+      if (f[i] == "::" + label) return i + 1;
+    errors += "no label " + file + "." + label + "\n";
+    return f.size();
+  }
+};
+
+// The moments of one route: from CH1's entry down the picks, with the
+// texts the "@s" names stand for on that run.
+inline RouteWalker WalkRoute(std::vector<int> picks, std::map<std::string, std::string> insert) {
+  RouteWalker w;
+  w.Load(std::string(KIVZO_SOURCE_DIR) + "/demo/scripts");
+  w.picks = std::move(picks);
+  w.insert = std::move(insert);
+  w.Walk("CH1", "ENTRY");
+  if (w.pickAt != w.picks.size()) w.errors += "picks left over\n";
+  return w;
+}
+
+// The message window's numbers as the sample's START script sets them.
+struct WindowLayout {
+  int x = 0, y = 0, w = 0, h = 0;
+  int homeX = 0, homeY = 0, lineGap = 0, charGap = 0, rows = 1, perRow = 1;
+  bool ok = false;
+};
+inline WindowLayout ReadWindowLayout() {
+  WindowLayout L;
+  int found = 0;
+  for (const std::string& l : RouteWalker::ReadScript(std::string(KIVZO_SOURCE_DIR) + "/demo/scripts/START.txt")) {
+    if (l.rfind("wnd(0,", 0) != 0) continue;
+    std::vector<int> a;
+    std::stringstream in(l.substr(4, l.size() - 5));
+    std::string item;
+    while (std::getline(in, item, ',')) a.push_back(std::atoi(item.c_str()));
+    if (a.size() >= 4 && a[1] == 2) L.x = a[2], L.y = a[3], found |= 1;
+    if (a.size() >= 4 && a[1] == 1) L.w = a[2], L.h = a[3], found |= 2;
+    if (a.size() >= 8 && a[1] == 4) {
+      L.homeX = a[2], L.homeY = a[3], L.lineGap = a[4], L.charGap = a[5], L.rows = a[6], L.perRow = a[7];
+      found |= 4;
+    }
+  }
+  L.ok = found == 7;
+  return L;
+}
+
+class PageOracle {
+ public:
+  // The text colour of the sample ("fnt" colour 0xFFFFFF) and the colour
+  // of text read before (0xFFFFA8 as a GDI colour: red A8, green and blue
+  // FF), as presented pixels.
+  static constexpr std::uint32_t kText = 0xFFFFFF, kRead = 0xA8FFFF;
+  static bool TextColoured(std::uint32_t p, bool readOnly = false) {
+    return (!readOnly && NearColour(p, kText, 6)) || NearColour(p, kRead, 6);
+  }
+
+  explicit PageOracle(const std::string& faceCp932) : face_(faceCp932) { layout_ = ReadWindowLayout(); }
+  const WindowLayout& Layout() const { return layout_; }
+
+  struct Cell {
+    int x, y;
+    std::uint16_t code;
+  };
+  // Where each character of the page lies, for one choice of alternatives.
+  std::vector<Cell> Cells(const PageMoment& m, const std::vector<int>& pick, int* pitchX, int* pitchY) {
+    CAntiFont& f = Font(m.fontSize);
+    *pitchX = layout_.charGap + f.CellWidth();
+    *pitchY = layout_.lineGap + m.fontSize;
+    std::vector<Cell> cells;
+    // A page that opens with a speaker ("[name]", "[]" too) has the name
+    // on the plate, which stands over the window's top row: its text
+    // begins on the row under it. A page of plain text begins on the top
+    // row. A later speech on the page (a text that names its speaker
+    // again) leaves one empty row above it, as a speaker's name takes the
+    // row its text would have begun on. (No page of the sample game runs
+    // past its last row.)
+    const int firstRow = !m.page.empty() && m.page[0].named ? 1 : 0;
+    int row = firstRow;
+    auto rowY = [&](int r) {
+      if (r >= layout_.rows) r = firstRow + (r - firstRow) % std::max(1, layout_.rows - firstRow);
+      return layout_.y + layout_.homeY + r * *pitchY;
+    };
+    for (std::size_t t = 0; t < m.page.size(); ++t) {
+      const std::vector<std::string>& chars = m.page[t].alts[static_cast<std::size_t>(pick[t])];
+      if (t > 0 && m.page[t].named) ++row;
+      int col = 0;
+      for (std::size_t k = 0; k < chars.size(); ++k) {
+        if (chars[k] == "\n") {
+          ++row, col = 0;
+          continue;
+        }
+        const std::string sj = pl::Utf8ToCp932(chars[k]);
+        const std::uint16_t code = sj.size() == 2 ? static_cast<std::uint16_t>(static_cast<unsigned char>(sj[0]) << 8 |
+                                                                              static_cast<unsigned char>(sj[1]))
+                                                  : static_cast<unsigned char>(sj[0]);
+        cells.push_back({layout_.x + layout_.homeX + col * *pitchX, rowY(row), code});
+        ++col;
+        if (col >= layout_.perRow && k + 1 < chars.size() && !HangsPastTheEnd(chars[k + 1])) ++row, col = 0;
+      }
+      ++row;
+    }
+    return cells;
+  }
+
+  // The faults of the text area against the moment's page; empty when the
+  // page is right. `readOnly`: every line must be in the read colour.
+  std::string CheckRows(const Picture& pic, const PageMoment& m, const Rect* excluded, int excludedCount,
+                        bool readOnly = false) {
+    // Each random text's alternatives: the one that fits best.
+    std::vector<int> pick(m.page.size(), 0);
+    for (std::size_t t = 0; t < m.page.size(); ++t) {
+      if (m.page[t].alts.size() < 2) continue;
+      int bestMiss = -1, best = 0;
+      for (std::size_t a = 0; a < m.page[t].alts.size(); ++a) {
+        pick[t] = static_cast<int>(a);
+        int miss = 0;
+        Faults(pic, m, pick, excluded, excludedCount, readOnly, &miss);
+        if (bestMiss < 0 || miss < bestMiss) bestMiss = miss, best = static_cast<int>(a);
+        if (miss == 0) break;
+      }
+      pick[t] = best;
+    }
+    int miss = 0;
+    return Faults(pic, m, pick, excluded, excludedCount, readOnly, &miss);
+  }
+
+  // The name on the plate: `speaker` (UTF-8) drawn by the font, found
+  // where it lies in `plate`, and no other text-coloured ink there; or no
+  // ink at all for an empty speaker.
+  std::string CheckPlate(const Picture& pic, const std::string& speaker, Rect plate, int fontSize) {
+    if (pic.Empty()) return "no picture";
+    int x0 = plate.x + plate.w, y0 = plate.y + plate.h, inkCount = 0;
+    for (int y = plate.y; y < plate.y + plate.h; ++y)
+      for (int x = plate.x; x < plate.x + plate.w; ++x)
+        if (TextColoured(pic.At(x, y))) x0 = std::min(x0, x), y0 = std::min(y0, y), ++inkCount;
+    if (speaker.empty()) return inkCount == 0 ? std::string() : "the plate holds a name (" + std::to_string(inkCount) + " pixels of ink) where none should be";
+    if (inkCount == 0) return "the plate is empty, expected " + speaker;
+    // The name drawn alone into a scratch picture; its first full pixel
+    // laid on the plate's first ink.
+    CAntiFont& f = Font(fontSize);
+    const int sw = 400, sh = 100;
+    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(sw) * sh, 0);
+    int pen = 0;
+    for (const std::string& ch : Utf8Chars(speaker)) {
+      const std::string sj = pl::Utf8ToCp932(ch);
+      Stamp(f, Code(sj), pen, 0, scratch, sw, sh);
+      pen += layout_.charGap + f.CellWidth();
+    }
+    int sx0 = sw, sy0 = sh;
+    for (int y = 0; y < sh; ++y)
+      for (int x = 0; x < sw; ++x)
+        if (scratch[static_cast<std::size_t>(y) * sw + x] == 255) sx0 = std::min(sx0, x), sy0 = std::min(sy0, y);
+    // The plate's top-left ink may lie on a partly covered pixel of the
+    // name: try the nearby placements.
+    int bestBad = -1;
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) {
+        const int ox = x0 - sx0 + dx, oy = y0 - sy0 + dy;
+        int bad = 0;
+        for (int y = 0; y < sh; ++y)
+          for (int x = 0; x < sw; ++x) {
+            const int px = ox + x, py = oy + y;
+            const std::uint8_t c = scratch[static_cast<std::size_t>(y) * sw + x];
+            const bool inside = px >= plate.x && py >= plate.y && px < plate.x + plate.w && py < plate.y + plate.h;
+            if (c == 255 && (!inside || !TextColoured(pic.At(px, py)))) ++bad;
+          }
+        // Ink of the plate where the name has no coverage.
+        for (int y = plate.y; y < plate.y + plate.h; ++y)
+          for (int x = plate.x; x < plate.x + plate.w; ++x) {
+            if (!TextColoured(pic.At(x, y))) continue;
+            const int sxx = x - ox, syy = y - oy;
+            if (sxx < 0 || syy < 0 || sxx >= sw || syy >= sh || scratch[static_cast<std::size_t>(syy) * sw + sxx] == 0) ++bad;
+          }
+        if (bestBad < 0 || bad < bestBad) bestBad = bad;
+      }
+    return bestBad == 0 ? std::string() : "the plate does not show " + speaker + " (" + std::to_string(bestBad) + " pixels differ from the name drawn alone)";
+  }
+
+  CAntiFont& Font(int size) {
+    std::unique_ptr<CAntiFont>& f = fonts_[size];
+    if (!f) {
+      f = std::make_unique<CAntiFont>();
+      LogFontA lf = MakeLogFont(face_.c_str(), size, 700);
+      f->SetFont(lf);
+    }
+    return *f;
+  }
+
+ private:
+  static std::uint16_t Code(const std::string& sj) {
+    return sj.size() == 2 ? static_cast<std::uint16_t>(static_cast<unsigned char>(sj[0]) << 8 | static_cast<unsigned char>(sj[1]))
+                          : static_cast<unsigned char>(sj[0]);
+  }
+  // Full-width punctuation that may stand past a row's end.
+  static bool HangsPastTheEnd(const std::string& utf8) {
+    const std::string sj = pl::Utf8ToCp932(utf8);
+    if (sj.size() != 2 || static_cast<unsigned char>(sj[0]) != 0x81) return false;
+    const int t = static_cast<unsigned char>(sj[1]);
+    return (t >= 0x41 && t <= 0x4F) || (t >= 0x50 && t <= 0x7B && t % 2 == 0);
+  }
+  // The glyph's coverage into a mask at (x, y); the mask keeps the largest.
+  static void Stamp(CAntiFont& f, std::uint16_t code, int x, int y, std::vector<std::uint8_t>& mask, int mw, int mh) {
+    GlyphCoverage g;
+    if (!f.GetGlyph(code, &g)) return;
+    for (int r = 0; r < g.rows; ++r)
+      for (int c = 0; c < g.stride; ++c) {
+        const int px = x + c, py = y + r;
+        if (px < 0 || py < 0 || px >= mw || py >= mh) continue;
+        std::uint8_t& d = mask[static_cast<std::size_t>(py) * mw + px];
+        d = std::max(d, g.bits[static_cast<std::size_t>(r) * g.stride + c]);
+      }
+  }
+
+  std::string Faults(const Picture& pic, const PageMoment& m, const std::vector<int>& pick, const Rect* excluded,
+                     int excludedCount, bool readOnly, int* miss) {
+    if (pic.Empty()) {
+      *miss = 1 << 20;
+      return "no picture";
+    }
+    int pitchX = 0, pitchY = 0;
+    const std::vector<Cell> cells = Cells(m, pick, &pitchX, &pitchY);
+    CAntiFont& f = Font(m.fontSize);
+    // The expected coverage over the whole screen.
+    std::vector<std::uint8_t> mask(static_cast<std::size_t>(kScreenW) * kScreenH, 0);
+    std::string out;
+    int missing = 0, firstMissing = -1;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      std::vector<std::uint8_t> one(mask.size(), 0);
+      Stamp(f, cells[k].code, cells[k].x, cells[k].y, one, kScreenW, kScreenH);
+      int full = 0, shown = 0;
+      for (std::size_t p = 0; p < one.size(); ++p) {
+        if (one[p] == 0) continue;
+        mask[p] = std::max(mask[p], one[p]);
+        if (one[p] != 255) continue;
+        ++full;
+        shown += TextColoured(pic.px[p], readOnly) ? 1 : 0;
+      }
+      if (shown < full) {
+        ++missing;
+        if (firstMissing < 0) firstMissing = static_cast<int>(k);
+      }
+    }
+    // Text-coloured ink in the rows' area outside every expected glyph.
+    const Rect area{layout_.x + layout_.homeX, layout_.y + layout_.homeY, layout_.perRow * pitchX + pitchX,
+                    layout_.rows * pitchY};
+    int stray = 0, strayX = -1, strayY = -1;
+    for (int y = area.y; y < std::min(kScreenH, area.y + area.h); ++y)
+      for (int x = area.x; x < std::min(kScreenW, area.x + area.w); ++x) {
+        bool skip = false;
+        for (int e = 0; e < excludedCount && !skip; ++e)
+          skip = x >= excluded[e].x && y >= excluded[e].y && x < excluded[e].x + excluded[e].w && y < excluded[e].y + excluded[e].h;
+        if (skip || mask[static_cast<std::size_t>(y) * kScreenW + x] != 0) continue;
+        if (TextColoured(pic.At(x, y))) {
+          if (stray == 0) strayX = x, strayY = y;
+          ++stray;
+        }
+      }
+    *miss = missing + (stray > 0 ? 1 + stray / 50 : 0);
+    if (missing > 0) {
+      const Cell& c = cells[static_cast<std::size_t>(firstMissing)];
+      out += std::to_string(missing) + " of " + std::to_string(cells.size()) +
+             " characters are not drawn in their cells (the first at row " +
+             std::to_string((c.y - layout_.y - layout_.homeY) / pitchY) + ", column " +
+             std::to_string((c.x - layout_.x - layout_.homeX) / pitchX) + ")" + (readOnly ? " in the read colour" : "") + "; ";
+    }
+    if (stray > 0)
+      out += std::to_string(stray) + " pixels of text ink outside the expected characters (the first at " +
+             std::to_string(strayX) + "," + std::to_string(strayY) + ", row " +
+             std::to_string((strayY - layout_.y - layout_.homeY) / pitchY) + "); ";
+    return out;
+  }
+
+  std::string face_;
+  WindowLayout layout_;
+  std::map<int, std::unique_ptr<CAntiFont>> fonts_;
+};
+
+}  // namespace kvtest
