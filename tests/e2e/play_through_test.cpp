@@ -68,13 +68,13 @@ struct PlayThrough : kvtest::PlayDriver {
   bool StagedImage(const char* name, CLayerImage* out) { return LoadLayerImage(*out, name, 0, &Grp(), 0, 0) == 1; }
   // The share of the rectangle's sample points where the picture shows the
   // staged 1024-wide image at the origin.
-  double ShowsImage(const Picture& pic, const char* name, Rect r) {
+  double ShowsImage(const Picture& pic, const char* name, Rect r, int tolerance = 4) {
     CLayerImage img;
     if (pic.Empty() || !StagedImage(name, &img) || img.m_nWidth != kvtest::kScreenW) return 0;
     int same = 0, all = 0;
     for (int y = r.y; y < r.y + r.h && y < img.m_nHeight; y += 5)
       for (int x = r.x; x < r.x + r.w; x += 5, ++all)
-        same += kvtest::NearColour(pic.At(x, y), img.m_Pixels[static_cast<std::size_t>(y) * img.m_nWidth + x], 4) ? 1 : 0;
+        same += kvtest::NearColour(pic.At(x, y), img.m_Pixels[static_cast<std::size_t>(y) * img.m_nWidth + x], tolerance) ? 1 : 0;
     return all ? static_cast<double>(same) / all : 0;
   }
 
@@ -262,13 +262,14 @@ TEST_F(PlayThrough, TheWholeGameFromTheLogoToBothEndingsAndItsScreens) {
   Do("the movie ended", [this] { return !MovieShown(); });
   ReadToPage("after the movie", "春の丘で撮った映像");
   // After the last choice, the picture of the two on the snowy hill (the
-  // gallery's third place) shows a while before the ending.
+  // gallery's third place) shows a while in the snow before the ending.
   ReadUntil("on to the snowy hill's picture", [this] { return Var("pick") == 0 && !Scene().m_Ops[0].code && Global("ev03") != 0; },
             {"来年の春、あの丘でまた会おう"});
+  // (Snow and mist still fall over it: a looser match of the colours.)
   double snowCg = 0;
   Do("the snowy hill's picture", [&] {
     if (fake.pumps % 4 != 0) return false;
-    snowCg = ShowsImage(Presented(), "ev03", kAboveWindow);
+    snowCg = ShowsImage(Presented(), "ev03", kAboveWindow, 40);
     return snowCg > 0.8;
   }, {}, 3000);
   ReadToPage("on to the first ending", "ひだまりの約束");
