@@ -13,6 +13,11 @@ namespace {
 ScenePresentation g_Presentation;
 
 void MessageBoxOfScene(const char* text) { pl::MessageBox(GetMainWindowHandle(), text, SJ("メッセージ"), pl::MB_OK); }
+// A box about one of the first run's pictures names it first, in the
+// brackets the engine's boxes about a script or a sound use.
+void PictureBox(const char* name, const char* text) {
+  MessageBoxOfScene((std::string(SJ("「 ")) + name + SJ(" 」") + text).c_str());
+}
 
 // Decodes a picture file into a 32-bit record (8-bit pictures widened).
 bool DecodeInto(CLayerImage& record, const std::vector<std::uint8_t>& bytes, const char* name) {
@@ -67,11 +72,11 @@ void LoadNameWindow(CArc* archive) {
   p.m_bNameWindowLoaded = 0;
   std::vector<std::uint8_t> bytes;
   if (!LoadGraphicFile("namewnd1.abm", archive, &bytes)) {
-    MessageBoxOfScene(SJ("名前ウインドウデータの読み込みに失敗しました。"));
+    PictureBox("namewnd1.abm", SJ("名前ウインドウデータの読み込みに失敗しました。"));
     return;
   }
   if (!DecodeInto(p.m_NameWindow, bytes, "namewnd1.abm")) {
-    MessageBoxOfScene(SJ("NameWnd Surface の作成に失敗しました。"));
+    PictureBox("namewnd1.abm", SJ("NameWnd Surface の作成に失敗しました。"));
     return;
   }
   p.m_bNameWindowLoaded = 1;
@@ -83,11 +88,11 @@ int LoadCellImage(CLayerImage& record, const char* name, CArc* archive) {
   // The cells come through the screens' picture loader, which also takes
   // the archive's packed ".dat" form of the name.
   if (!LoadGraphicData(name ? name : "", archive, &bytes) || bytes.empty()) {
-    MessageBoxOfScene(SJ("セルＢＭＰデータの読み込みに失敗しました。"));
+    PictureBox(name ? name : "", SJ("セルＢＭＰデータの読み込みに失敗しました。"));
     return 0;
   }
   if (!DecodeInto(record, bytes, name)) {
-    MessageBoxOfScene(SJ("セル Surface の作成に失敗しました。"));
+    PictureBox(name ? name : "", SJ("セル Surface の作成に失敗しました。"));
     return 0;
   }
   return 1;

@@ -220,7 +220,7 @@ int CCGMode::LoadCGList() {
   if (!ReadLooseFile(name, &data, &readOk)) {
     const std::int64_t size = m_pScriptArc ? m_pScriptArc->GetSize(name) : -1;
     if (size < 0) {
-      Box("cglist.datのファイルデータ取得に失敗しました。");
+      Box(("「 " + name + " 」cglist.datのファイルデータ取得に失敗しました。").c_str());
       return 0;
     }
     if (static_cast<std::uint64_t>(size) > kListMaxBytes) {
@@ -234,7 +234,7 @@ int CCGMode::LoadCGList() {
   // good as none.
   if (!readOk || !ParseCGList(data, &m_Records, &m_nGroups)) {
     m_Records.clear();
-    Box("cglist.datのファイルデータ取得に失敗しました。");
+    Box(("「 " + name + " 」cglist.datのファイルデータ取得に失敗しました。").c_str());
     return 0;
   }
   return 1;

@@ -17,8 +17,10 @@ const LayoutButton EndingListLayout[6] = {
     {64, 224, 370, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {40, 52, 320, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
+// Each name begins with a full-width space, as "　Unknown" does: a reached
+// ending's name starts where the word of one not reached does.
 const char* const EndingNames[5] = {
-    "ひだまりの約束", "雨上がりの帰り道", "ひとりきりの朝", "星を数える夜", "はじまりの季節",
+    "　ひだまりの約束", "　雨上がりの帰り道", "　ひとりきりの朝", "　星を数える夜", "　はじまりの季節",
 };
 
 namespace {

@@ -198,7 +198,7 @@ int CHMode::LoadSceneList() {
   if (!ReadLooseFile(name, &data, &readOk)) {
     const std::int64_t size = m_pScriptArc ? m_pScriptArc->GetSize(name) : -1;
     if (size < 0) {
-      Box("hmlist.datのファイルデータ取得に失敗しました。");
+      Box(("「 " + name + " 」hmlist.datのファイルデータ取得に失敗しました。").c_str());
       return 0;
     }
     if (static_cast<std::uint64_t>(size) > kListMaxBytes) {
@@ -212,7 +212,7 @@ int CHMode::LoadSceneList() {
   // good as none.
   if (!readOk || !ParseHList(data, &m_Records)) {
     m_Records.clear();
-    Box("hmlist.datのファイルデータ取得に失敗しました。");
+    Box(("「 " + name + " 」hmlist.datのファイルデータ取得に失敗しました。").c_str());
     return 0;
   }
   m_nScenes = static_cast<int>(m_Records.size());

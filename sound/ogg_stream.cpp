@@ -22,6 +22,12 @@ COggStream::~COggStream() {
   m_bOpen = false;
 }
 
+// A box's text about one sound: its name in brackets first, as the boxes
+// about a sound file name theirs.
+static std::string NamedText(const std::string& name, const char* text) {
+  return std::string(SJ("「 ")) + name + SJ(" 」") + text;
+}
+
 void COggStream::Report(const char* text) {
   if (m_pReporter) m_pReporter->ReportBox(text, SJ("エラー"));
 }
@@ -65,7 +71,7 @@ int COggStream::Open(const char* name, CArc* archive, ISoundReporter* reporter) 
     if (!m_View.IsValid()) return -1;
     m_pArchive = archive;
     if (!m_Vf.Open(source)) {
-      Report(SJ("PCMデータのオープンに失敗しました。"));
+      Report(NamedText(name, SJ("PCMデータのオープンに失敗しました。")).c_str());
       m_View = CArcView();
       m_pArchive = nullptr;
       return -1;
@@ -85,7 +91,7 @@ int COggStream::Open(const char* name, CArc* archive, ISoundReporter* reporter) 
     if (!m_View.IsValid()) return -1;
     if (!m_Vf.Open(source)) {
       m_View = CArcView();
-      Report(SJ("PCMデータのオープンに失敗しました。"));
+      Report(NamedText(pl::DisplayPath(name), SJ("PCMデータのオープンに失敗しました。")).c_str());
       return -1;
     }
     m_bOpen = true;

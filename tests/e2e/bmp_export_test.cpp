@@ -158,7 +158,7 @@ TEST_F(BmpExport, AnExportThatCannotBeWrittenLeavesNoFile) {
   Run();
   unlimit();
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(Texts(OtherBoxes()), "[KIV] 出力ＢＭＰファイルの書き込みに失敗しました。\n");
+  EXPECT_EQ(Texts(OtherBoxes()), "[KIV] 「 " + folder / "save/bmp/cover.bmp" + " 」出力ＢＭＰファイルの書き込みに失敗しました。\n");
   EXPECT_FALSE(Exists(folder / "save/bmp/cover.bmp")) << "a cut-off export was left behind";
 
   // Written whole the next time.

@@ -79,9 +79,9 @@ TEST_P(FailedScreen, TheStoryIsPresentedAgain) {
 INSTANTIATE_TEST_SUITE_P(
     Gallery, FailedScreen,
     ::testing::Values(FailCase{"Pictures", 3, "cglist01.dat", "cgm_bk0.bmp",
-                               "cglist.datのファイルデータ取得に失敗しました。"},
+                               "「 cglist01.dat 」cglist.datのファイルデータ取得に失敗しました。"},
                       FailCase{"Scenes", 4, "hmlist01.dat", "hm_bk0.bmp",
-                               "hmlist.datのファイルデータ取得に失敗しました。"}),
+                               "「 hmlist01.dat 」hmlist.datのファイルデータ取得に失敗しました。"}),
     [](const ::testing::TestParamInfo<FailCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/global_file.h"
 #include "engine/save_slot.h"
+#include "engine/value_node.h"
 #include "screens/save_mode.h"
 #include "screens/save_slot_info.h"
 #include "tests/e2e/play_driver.h"
@@ -64,13 +68,13 @@ struct PlayThrough : kvtest::PlayDriver {
   bool StagedImage(const char* name, CLayerImage* out) { return LoadLayerImage(*out, name, 0, &Grp(), 0, 0) == 1; }
   // The share of the rectangle's sample points where the picture shows the
   // staged 1024-wide image at the origin.
-  double ShowsImage(const Picture& pic, const char* name, Rect r) {
+  double ShowsImage(const Picture& pic, const char* name, Rect r, int tolerance = 4) {
     CLayerImage img;
     if (pic.Empty() || !StagedImage(name, &img) || img.m_nWidth != kvtest::kScreenW) return 0;
     int same = 0, all = 0;
     for (int y = r.y; y < r.y + r.h && y < img.m_nHeight; y += 5)
       for (int x = r.x; x < r.x + r.w; x += 5, ++all)
-        same += kvtest::NearColour(pic.At(x, y), img.m_Pixels[static_cast<std::size_t>(y) * img.m_nWidth + x], 4) ? 1 : 0;
+        same += kvtest::NearColour(pic.At(x, y), img.m_Pixels[static_cast<std::size_t>(y) * img.m_nWidth + x], tolerance) ? 1 : 0;
     return all ? static_cast<double>(same) / all : 0;
   }
 
@@ -257,7 +261,18 @@ TEST_F(PlayThrough, TheWholeGameFromTheLogoToBothEndingsAndItsScreens) {
   });
   Do("the movie ended", [this] { return !MovieShown(); });
   ReadToPage("after the movie", "春の丘で撮った映像");
-  ReadToPage("on to the first ending", "ひだまりの約束", {"来年の春、あの丘でまた会おう"});
+  // After the last choice, the picture of the two on the snowy hill (the
+  // gallery's third place) shows a while in the snow before the ending.
+  ReadUntil("on to the snowy hill's picture", [this] { return Var("pick") == 0 && !Scene().m_Ops[0].code && Global("ev03") != 0; },
+            {"来年の春、あの丘でまた会おう"});
+  // (Snow and mist still fall over it: a looser match of the colours.)
+  double snowCg = 0;
+  Do("the snowy hill's picture", [&] {
+    if (fake.pumps % 4 != 0) return false;
+    snowCg = ShowsImage(Presented(), "ev03", kAboveWindow, 40);
+    return snowCg > 0.8;
+  }, {}, 3000);
+  ReadToPage("on to the first ending", "ひだまりの約束");
   std::string end1Music;
   Do("the first ending", [this] { return ClickWait(); }, [&] { end1Music = ChannelName(0); });
   ReadUntil("on through the ending's movie", [this] { return ClickWait() && PageHas("おわり") && !PageHas("ひだまり"); });
@@ -294,7 +309,7 @@ TEST_F(PlayThrough, TheWholeGameFromTheLogoToBothEndingsAndItsScreens) {
             [this] { loadedPage = Presented(); }, 40);
   Do("menu: back to the title", [] { return true; }, [this] { fake.InjectMenuChoice(IDM_TITLE); });
   AnswerYes("the title question");
-  const std::vector<const char*> unlocks = {"ev01", "ev02", "ev04", "ev05", "scene01", "scene02", "scene03", "end01", "end02"};
+  const std::vector<const char*> unlocks = {"ev01", "ev02", "ev03", "ev04", "ev05", "scene01", "scene02", "scene03", "end01", "end02"};
   std::vector<std::int32_t> unlocked;
   ToTitle("the title at the end of the first run");
   std::vector<bool> cgUnlocked, sceneSeen;
@@ -332,6 +347,7 @@ TEST_F(PlayThrough, TheWholeGameFromTheLogoToBothEndingsAndItsScreens) {
   // The town and its picture.
   EXPECT_TRUE(Starts(townMusic, "bgm03")) << townMusic;
   EXPECT_GT(townCg, 0.8) << "the night town's picture is not shown";
+  EXPECT_GT(snowCg, 0.8) << "the snowy hill's picture is not shown";
   // Slot 1: the comment and the page as its thumbnail.
   const SaveSlotInfo slot = ReadSlotInfo(folder.path(), 0);
   EXPECT_TRUE(slot.present);
@@ -364,6 +380,23 @@ TEST_F(PlayThrough, TheWholeGameFromTheLogoToBothEndingsAndItsScreens) {
   // What the run unlocked, kept in the persistent variables.
   ASSERT_EQ(unlocked.size(), unlocks.size());
   for (std::size_t i = 0; i < unlocks.size(); ++i) EXPECT_NE(unlocked[i], 0) << unlocks[i];
+  // Both routes played, every place of the gallery's and the replay's
+  // lists is unlocked, as the persistent variables and "global.dat" on
+  // disk keep them.
+  std::ifstream globalFile(folder / "save/global.dat", std::ios::binary);
+  const std::vector<std::uint8_t> globalBytes{std::istreambuf_iterator<char>(globalFile), std::istreambuf_iterator<char>()};
+  ValueList stored;
+  ASSERT_TRUE(DecodeGlobalFile(globalBytes, &stored)) << "global.dat cannot be read back";
+  std::vector<std::string> places = cgNames;
+  places.insert(places.end(), sceneNames.begin(), sceneNames.end());
+  places.insert(places.end(), {"end01", "end02"});
+  for (std::size_t i = 0; i < cgNames.size(); ++i) EXPECT_TRUE(cgUnlocked[i]) << cgNames[i] << " was never shown";
+  for (std::size_t i = 0; i < sceneNames.size(); ++i) EXPECT_TRUE(sceneSeen[i]) << sceneNames[i] << " was never seen";
+  for (const std::string& name : places) {
+    std::int32_t v = 0;
+    FindScriptVariable(stored, &v, name);
+    EXPECT_EQ(v, 1) << name << " is not unlocked in global.dat";
+  }
   // The ending's picture exported into save/bmp.
   EXPECT_TRUE(std::filesystem::exists(folder / "save/bmp/ev04.bmp")) << "the ending's picture was not exported";
 
@@ -428,16 +461,17 @@ TEST_F(PlayThrough, TheWholeGameFromTheLogoToBothEndingsAndItsScreens) {
   // from the first visit, the others did not.
   ASSERT_EQ(cgUnlocked.size(), cgNames.size());
   ASSERT_EQ(sceneSeen.size(), sceneNames.size());
-  for (std::size_t i = 0; i < cgNames.size() && i < 9; ++i) {
-    const int changed = galleryAfter.Differs(galleryBefore, kThumb[i], 6);
-    if (cgUnlocked[i]) EXPECT_GT(changed, 300) << cgNames[i] << " still looks locked";
-    else EXPECT_EQ(changed, 0) << cgNames[i] << " looks unlocked";
-  }
-  for (std::size_t i = 0; i < sceneNames.size() && i < 9; ++i) {
-    const int changed = replayAfter.Differs(replayBefore, kThumb[i], 6);
-    if (sceneSeen[i]) EXPECT_GT(changed, 300) << sceneNames[i] << " still looks unseen";
-    else EXPECT_EQ(changed, 0) << sceneNames[i] << " looks seen";
-  }
+  // Every thumbnail of both galleries changed from the first visit: each
+  // place was unlocked by playing.
+  for (std::size_t i = 0; i < cgNames.size() && i < 9; ++i)
+    EXPECT_GT(galleryAfter.Differs(galleryBefore, kThumb[i], 6), 300) << cgNames[i] << " still looks locked";
+  for (std::size_t i = 0; i < sceneNames.size() && i < 9; ++i)
+    EXPECT_GT(replayAfter.Differs(replayBefore, kThumb[i], 6), 300) << sceneNames[i] << " still looks unseen";
+  // The places past the lists' last stay as they were.
+  for (std::size_t i = cgNames.size(); i < 9; ++i)
+    EXPECT_EQ(galleryAfter.Differs(galleryBefore, kThumb[i], 6), 0) << "gallery place " << i + 1 << " changed";
+  for (std::size_t i = sceneNames.size(); i < 9; ++i)
+    EXPECT_EQ(replayAfter.Differs(replayBefore, kThumb[i], 6), 0) << "replay place " << i + 1 << " changed";
   // The ending list names both endings now.
   for (const Rect& row : kEndRows) EXPECT_GT(endingsAfter.Differs(endingsBefore, row, 20), 10) << "an ending is still unknown";
   // The music room played its track and gave the title its music back.

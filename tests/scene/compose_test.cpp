@@ -331,9 +331,10 @@ TEST_F(BmpExportTest, MissingPicturesAndForeignFoldersExportNothing) {
 // The first run's name window and cells: loose under "grp" or in the
 // graphics archive; what cannot be had is told and left out.
 TEST_F(BmpExportTest, FirstRunPicturesLoadOrAreToldMissing) {
-  const std::string kNameFile = "メッセージ:名前ウインドウデータの読み込みに失敗しました。";
-  const std::string kNameSurface = "メッセージ:NameWnd Surface の作成に失敗しました。";
-  const std::string kCellFile = "メッセージ:セルＢＭＰデータの読み込みに失敗しました。";
+  const std::string kNameFile = "メッセージ:「 namewnd1.abm 」名前ウインドウデータの読み込みに失敗しました。";
+  const std::string kNameSurface = "メッセージ:「 namewnd1.abm 」NameWnd Surface の作成に失敗しました。";
+  const std::string kMessageCellFile = "メッセージ:「 msgcell1.bmp 」セルＢＭＰデータの読み込みに失敗しました。";
+  const std::string kNameCellFile = "メッセージ:「 namecell1.bmp 」セルＢＭＰデータの読み込みに失敗しました。";
   const struct {
     const char* what;
     bool name, cells, archive;
@@ -342,7 +343,7 @@ TEST_F(BmpExportTest, FirstRunPicturesLoadOrAreToldMissing) {
   } cases[] = {
       {"all loose", true, true, false, nullptr, {}},
       {"all in the archive", true, true, true, nullptr, {}},
-      {"none", false, false, false, nullptr, {kNameFile, kCellFile, kCellFile}},
+      {"none", false, false, false, nullptr, {kNameFile, kMessageCellFile, kNameCellFile}},
       {"cells only", false, true, false, nullptr, {kNameFile}},
       {"name window no picture", false, true, false, "not a picture", {kNameSurface}},
       {"name window empty", false, true, false, "", {kNameFile}},

@@ -396,7 +396,7 @@ TEST_F(CGModeTest, WhatIsMissingEndsTheGallery) {
     std::vector<std::string> boxes;
     std::uint32_t shown;  // a list fails before the gallery draws; a picture after the game picture is back
   };
-  const std::string noList = "メッセージ:cglist.datのファイルデータ取得に失敗しました。";
+  const std::string noList = "メッセージ:「 cglist00.dat 」cglist.datのファイルデータ取得に失敗しました。";
   const Case cases[] = {
       {"no list", [this] { (void)kvtest::RunCommand("rm -f " + dir / "cglist00.dat"); }, {noList}, kPage},
       {"list shorter than its counts", [this] { ASSERT_TRUE(kvtest::WriteFile(dir / "cglist00.dat", "abc")); },
@@ -435,7 +435,7 @@ TEST_F(CGModeTest, ATabWhoseListIsGoneEndsTheGallery) {
   EXPECT_EQ(Run(), -1);
   EXPECT_TRUE(AllPlayed());
   EXPECT_EQ(screen.m_nCategoryCount, 2);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"メッセージ:cglist.datのファイルデータ取得に失敗しました。"});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"メッセージ:「 cglist01.dat 」cglist.datのファイルデータ取得に失敗しました。"});
   EXPECT_EQ(ShownAt(500, 300), kGame);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "engine/value_node.h"
@@ -80,6 +81,26 @@ TEST_F(EndModeTest, OnlyReachedEndingsShowTheirNameWhateverTheCaseOfTheFlag) {
     for (std::uint32_t p : RowOf(none, row)) ink += (p & 0xFFFFFF) < 0x404040 ? 1 : 0;
     EXPECT_GT(ink, r.h + r.w + 20) << "text in row " << row;
   }
+}
+
+// A reached ending's name starts in its row where the word of a row not
+// reached does: the first dark column right of each row's frame line.
+TEST_F(EndModeTest, AReachedNameStartsWhereUnknownDoes) {
+  FillShown(kPage);
+  globals.AddInt("end01", 1);
+  const std::vector<std::uint32_t> shot = Snapshot();
+  ASSERT_FALSE(shot.empty());
+  auto firstInk = [&shot](int row) {
+    const LayoutButton& r = EndingListLayout[row];
+    for (int x = r.x + 2; x < r.x + r.w; ++x)
+      for (int y = r.y + 1; y < r.y + r.h; ++y)
+        if ((shot[static_cast<size_t>(y) * 1024 + x] & 0xFFFFFF) < 0x808080) return x;
+    return -1;
+  };
+  const int reached = firstInk(0), unknown = firstInk(1);
+  ASSERT_GT(reached, 0);
+  ASSERT_GT(unknown, 0);
+  EXPECT_LE(std::abs(reached - unknown), 3) << "the name starts at " << reached << ", \"Unknown\" at " << unknown;
 }
 
 TEST_F(EndModeTest, LeavingPutsTheGamePictureBack) {

@@ -327,7 +327,7 @@ TEST_F(HModeTest, MissingListsAndPicturesEndTheGallery) {
     EXPECT_EQ(Run(), -1);
     EXPECT_EQ(ShownAt(500, 300), kPanel);
     if (c.box) {
-      EXPECT_EQ(Boxes(), std::vector<std::string>{"メッセージ:hmlist.datのファイルデータ取得に失敗しました。"});
+      EXPECT_EQ(Boxes(), std::vector<std::string>{"メッセージ:「 hmlist00.dat 」hmlist.datのファイルデータ取得に失敗しました。"});
     } else {
       EXPECT_TRUE(fake.boxes.empty());
     }

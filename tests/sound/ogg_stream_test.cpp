@@ -132,7 +132,7 @@ TEST_F(OggStreamTest, BrokenAndMissingFiles) {
   COggStream s;
   EXPECT_EQ(s.Open((dir / "junk.ogg").c_str(), nullptr, &reporter), -1);
   ASSERT_EQ(reporter.texts.size(), 1u);
-  EXPECT_EQ(reporter.texts[0], SJ("PCMデータのオープンに失敗しました。"));
+  EXPECT_EQ(reporter.texts[0], std::string(SJ("「 ")) + dir / "junk.ogg" + SJ(" 」PCMデータのオープンに失敗しました。"));
   EXPECT_FALSE(s.IsOpen());
 
   reporter.texts.clear();

@@ -272,7 +272,7 @@ TEST(SoundChannels, MalformedAndMismatchedFiles) {
       {fl, 5, badText(fl), bad},
       {dir / "song.mp3", 0, badText(dir / "song.mp3"), bad},
       {dir / "noextension", 0, SJ("不正なBGMが指定されました。"), bad},
-      {dir / "junk.ogg", 0, SJ("PCMデータのオープンに失敗しました。"), error},
+      {dir / "junk.ogg", 0, std::string(SJ("「 ")) + dir / "junk.ogg" + SJ(" 」PCMデータのオープンに失敗しました。"), error},
       {fmt14, 0, "", ""},
       {dir / "missing.ogg", 0, "", ""},
       {dir / "missing.wav", 0, "", ""},

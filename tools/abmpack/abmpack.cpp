@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -50,12 +51,20 @@ namespace {
 
 using abmw::Bytes;
 
+// The file being read (the recipe or the picture): every refusal names it.
+std::string g_Source;
+
 [[noreturn]] void Fail(const std::string& why) {
-  std::fprintf(stderr, "abmpack: %s\n", why.c_str());
+  if (g_Source.empty())
+    std::fprintf(stderr, "abmpack: %s\n", why.c_str());
+  else
+    std::fprintf(stderr, "abmpack: %s: %s\n", g_Source.c_str(), why.c_str());
   std::exit(2);
 }
 
 bool ReadAll(const std::string& path, Bytes* out) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -65,7 +74,10 @@ bool ReadAll(const std::string& path, Bytes* out) {
 void WriteAll(const std::string& path, const Bytes& b) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  if (!out) Fail("cannot write " + path);
+  if (!out) {
+    g_Source.clear();
+    Fail("cannot write " + path);
+  }
 }
 
 long long Num(const std::string& s) {
@@ -281,6 +293,19 @@ struct Picture {
   std::vector<std::uint32_t> px;
 };
 
+#ifdef ABMPACK_PNG
+bool ReadPng(const Bytes& f, Picture* out) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&img, f.data(), f.size())) return false;
+  img.format = PNG_FORMAT_BGRA;
+  out->w = static_cast<int>(img.width);
+  out->h = static_cast<int>(img.height);
+  out->px.resize(static_cast<std::size_t>(out->w) * out->h);
+  return png_image_finish_read(&img, nullptr, out->px.data(), 0, nullptr) != 0;
+}
+#endif
+
 bool ReadBmp(const Bytes& f, Picture* out) {
   if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') return false;
   auto u32 = [&](std::size_t at) {
@@ -307,24 +332,18 @@ bool ReadBmp(const Bytes& f, Picture* out) {
   return true;
 }
 
-bool ReadPicture(const std::string& path, Picture* out) {
+// Fails, naming the file, when it cannot be read or is no picture it takes.
+void ReadPicture(const std::string& path, Picture* out) {
   Bytes f;
-  if (!ReadAll(path, &f)) return false;
-  if (ReadBmp(f, out)) return true;
+  if (!ReadAll(path, &f)) Fail("cannot read it");
+  if (ReadBmp(f, out)) return;
 #ifdef ABMPACK_PNG
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&img, f.data(), f.size())) return false;
-  img.format = PNG_FORMAT_BGRA;
-  out->w = static_cast<int>(img.width);
-  out->h = static_cast<int>(img.height);
-  out->px.resize(static_cast<std::size_t>(out->w) * out->h);
-  if (!png_image_finish_read(&img, nullptr, out->px.data(), 0, nullptr)) return false;
-  return true;
+  if (!ReadPng(f, out)) Fail("not a 24- or 32-bit BMP nor a PNG");
 #else
-  return false;
+  Fail("not a 24- or 32-bit BMP (this build reads no PNG)");
 #endif
 }
+
 
 Bytes FromPicture(const Picture& pic, int variant, int frameCount, const std::vector<std::string>& seqs) {
   Recipe r;
@@ -332,7 +351,8 @@ Bytes FromPicture(const Picture& pic, int variant, int frameCount, const std::ve
   r.width = pic.w;
   r.height = pic.h;
   if (variant == 1 || variant == 3) {
-    if (frameCount < 1 || pic.h % frameCount) Fail("the picture's height is not a whole number of frames");
+    if (frameCount < 1 || pic.h % frameCount)
+      Fail("its height of " + std::to_string(pic.h) + " pixels is not a whole number of " + std::to_string(frameCount) + " frames");
     r.height = pic.h / frameCount;
     const std::size_t n = static_cast<std::size_t>(pic.w) * r.height;
     for (int k = 0; k < frameCount; ++k) {
@@ -386,12 +406,14 @@ int main(int argc, char** argv) {
       else Fail("unknown option " + a);
     }
     Picture pic;
-    if (!ReadPicture(argv[3], &pic)) Fail(std::string("cannot read the picture ") + argv[3]);
+    g_Source = argv[3];
+    ReadPicture(argv[3], &pic);
     WriteAll(out, FromPicture(pic, variant, frames, seqs));
     return 0;
   }
   Bytes text;
-  if (!ReadAll(argv[2], &text)) Fail(std::string("cannot read ") + argv[2]);
+  g_Source = argv[2];
+  if (!ReadAll(argv[2], &text)) Fail("cannot read it");
   const Recipe r = ParseRecipe(std::string(text.begin(), text.end()));
   Bytes file = Build(r);
   if (r.cut >= 0 && static_cast<std::size_t>(r.cut) < file.size()) file.resize(static_cast<std::size_t>(r.cut));

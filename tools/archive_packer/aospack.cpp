@@ -42,6 +42,7 @@ constexpr std::size_t kNameSize = 32;
 
 struct Member {
   std::string name;  // CP932
+  std::string utf8;  // the name as given
   std::string file;  // empty: an entry without data (--entry)
   std::uint64_t offset = 0;  // from the data base
   std::uint64_t size = 0;
@@ -69,19 +70,21 @@ bool ToCp932(const std::string& utf8, std::string* out) {
   return true;
 }
 
+// What a message calls a member: its file, or the --entry that made it.
+std::string Source(const Member& m) { return m.file.empty() ? "--entry " + m.utf8 : m.file; }
+
 bool AddMember(const std::string& spec, std::vector<Member>* members) {
   Member m;
   std::size_t eq = spec.find('=');
-  std::string name;
   if (eq == std::string::npos) {
     m.file = spec;
-    name = std::filesystem::path(spec).filename().string();
+    m.utf8 = std::filesystem::path(spec).filename().string();
   } else {
-    name = spec.substr(0, eq);
+    m.utf8 = spec.substr(0, eq);
     m.file = spec.substr(eq + 1);
   }
-  if (!ToCp932(name, &m.name)) {
-    std::fprintf(stderr, "aospack: the name %s has no CP932 form\n", name.c_str());
+  if (!ToCp932(m.utf8, &m.name)) {
+    std::fprintf(stderr, "aospack: %s: the member name \"%s\" has no CP932 form\n", m.file.c_str(), m.utf8.c_str());
     return false;
   }
   members->push_back(std::move(m));
@@ -181,7 +184,11 @@ int main(int argc, char** argv) {
       std::size_t c1 = c2 == std::string::npos ? c2 : s.rfind(':', c2 - 1);
       if (c1 == std::string::npos || c1 == 0) return Usage();
       Member m;
-      if (!ToCp932(s.substr(0, c1), &m.name)) return 1;
+      m.utf8 = s.substr(0, c1);
+      if (!ToCp932(m.utf8, &m.name)) {
+        std::fprintf(stderr, "aospack: --entry %s: the member name has no CP932 form\n", m.utf8.c_str());
+        return 1;
+      }
       m.offset = std::strtoull(s.c_str() + c1 + 1, nullptr, 0);
       m.size = std::strtoull(s.c_str() + c2 + 1, nullptr, 0);
       members.push_back(std::move(m));
@@ -222,8 +229,12 @@ int main(int argc, char** argv) {
   for (auto& m : members) {
     std::size_t limit = m.noNul ? kNameSize : kNameSize - 1;
     if (m.name.size() > limit || (m.noNul && m.name.size() != kNameSize)) {
-      std::fprintf(stderr, "aospack: member name of %zu bytes (at most %zu): %s\n", m.name.size(), kNameSize - 1,
-                   m.name.c_str());
+      if (m.noNul)
+        std::fprintf(stderr, "aospack: %s: the member name \"%s\" is %zu bytes in CP932 (--no-nul needs %zu)\n",
+                     Source(m).c_str(), m.utf8.c_str(), m.name.size(), kNameSize);
+      else
+        std::fprintf(stderr, "aospack: %s: the member name \"%s\" is %zu bytes in CP932 (at most %zu)\n",
+                     Source(m).c_str(), m.utf8.c_str(), m.name.size(), kNameSize - 1);
       return 1;
     }
   }
@@ -256,6 +267,12 @@ int main(int argc, char** argv) {
   std::uint64_t end = std::max<std::uint64_t>(kHeaderSize + dirSize, dataBase);
   for (auto& m : members) {
     if (m.file.empty()) continue;
+    std::error_code ec;
+    if (std::filesystem::is_directory(m.file, ec)) {
+      std::fprintf(stderr, "aospack: %s is a folder, not a file (--dir packs a folder's files)\n", m.file.c_str());
+      ::close(fd);
+      return 1;
+    }
     std::ifstream in(m.file, std::ios::binary);
     if (!in) {
       std::fprintf(stderr, "aospack: cannot read %s\n", m.file.c_str());
@@ -263,9 +280,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+      std::fprintf(stderr, "aospack: cannot read %s\n", m.file.c_str());
+      ::close(fd);
+      return 1;
+    }
     if (m.at >= 0) {
       if (static_cast<std::uint64_t>(m.at) < dataBase) {
-        std::fprintf(stderr, "aospack: --at before the data base\n");
+        std::fprintf(stderr, "aospack: %s: --at puts it before the data base\n", m.file.c_str());
         ::close(fd);
         return 1;
       }

@@ -137,15 +137,67 @@ Bytes Encode(const Bytes& in) {
   return std::move(w.Out());
 }
 
+// The length of the UTF-8 sequence a lead byte starts, 0 for a byte that
+// starts none.
+std::size_t Utf8Length(std::uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// Where the text cannot become CP932: "LINE:COLUMN: " (both from 1, the
+// column counted in characters) and what stands there, either a character
+// CP932 has no code for (with its code point) or bytes that are no UTF-8.
+std::string PlaceOfFault(const Bytes& utf8, std::size_t at) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < at && i < utf8.size(); ++i) {
+    if (utf8[i] == '\n') {
+      ++line;
+      column = 1;
+    } else if ((utf8[i] & 0xC0) != 0x80 && utf8[i] != '\r') {
+      ++column;
+    }
+  }
+  std::string where = std::to_string(line) + ":" + std::to_string(column) + ": ";
+  const std::size_t n = at < utf8.size() ? Utf8Length(utf8[at]) : 0;
+  bool whole = n > 0 && at + n <= utf8.size();
+  std::uint32_t code = n == 1 ? utf8[at] : n > 0 ? utf8[at] & (0x7F >> n) : 0;
+  for (std::size_t k = 1; whole && k < n; ++k) {
+    whole = (utf8[at + k] & 0xC0) == 0x80;
+    code = code << 6 | (utf8[at + k] & 0x3F);
+  }
+  if (!whole) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", at < utf8.size() ? utf8[at] : 0);
+    return where + "the byte " + byte + " is not UTF-8";
+  }
+  char point[16];
+  std::snprintf(point, sizeof point, "U+%04X", static_cast<unsigned>(code));
+  return where + "CP932 has no code for \"" + std::string(utf8.begin() + static_cast<std::ptrdiff_t>(at),
+                                                          utf8.begin() + static_cast<std::ptrdiff_t>(at + n)) +
+         "\" (" + point + ")";
+}
+
 // UTF-8 text to CP932 with CR LF line ends (a CR LF already there stays one).
-bool TextToCp932(const Bytes& utf8, Bytes* out) {
+// On failure `fault` says where, as PlaceOfFault does.
+bool TextToCp932(const Bytes& utf8, Bytes* out, std::string* fault) {
   Bytes crlf;
+  std::vector<std::size_t> from;  // the place in `utf8` of each byte of `crlf`
   for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r')) crlf.push_back('\r');
+    if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r')) {
+      crlf.push_back('\r');
+      from.push_back(i);
+    }
     crlf.push_back(utf8[i]);
+    from.push_back(i);
   }
   iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    *fault = "this system cannot convert to CP932";
+    return false;
+  }
   out->assign(crlf.size() * 2 + 16, 0);
   char* src = reinterpret_cast<char*>(crlf.data());
   std::size_t srcLeft = crlf.size();
@@ -153,7 +205,11 @@ bool TextToCp932(const Bytes& utf8, Bytes* out) {
   std::size_t dstLeft = out->size();
   std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
   iconv_close(cd);
-  if (rc == static_cast<std::size_t>(-1)) return false;
+  if (rc == static_cast<std::size_t>(-1)) {
+    const std::size_t at = static_cast<std::size_t>(src - reinterpret_cast<char*>(crlf.data()));
+    *fault = PlaceOfFault(utf8, at < from.size() ? from[at] : utf8.size());
+    return false;
+  }
   out->resize(out->size() - dstLeft);
   return true;
 }
@@ -201,8 +257,9 @@ int main(int argc, char** argv) {
     }
     if (text) {
       Bytes cp932;
-      if (!TextToCp932(in, &cp932)) {
-        std::fprintf(stderr, "hufpack: %s is not UTF-8 text that CP932 can hold\n", argv[2]);
+      std::string fault;
+      if (!TextToCp932(in, &cp932, &fault)) {
+        std::fprintf(stderr, "hufpack: %s:%s\n", argv[2], fault.c_str());
         return 1;
       }
       in.swap(cp932);

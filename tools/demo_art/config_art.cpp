@@ -56,8 +56,10 @@ Canvas TextPage() {
   RowName(c, "オートの速さ", "AUTO SPEED", 380, 335);
   Groove(c, 502, 319, 314);
   RowName(c, "フォント", "FONT", 380, 384);
-  c.Fill({486, 364, 834, 412}, RoundRect(490, 368, 830, 408, 6), kPaper);
-  c.Fill({486, 364, 834, 412}, Outline(RoundRect(490.5f, 368.5f, 829.5f, 407.5f, 6), 1.0f), kEdge);
+  // The font name's field: the screen writes the name 24 pixels high from
+  // 492, 370; the field leaves room around it, between the two arrows.
+  c.Fill({484, 360, 844, 406}, RoundRect(488, 362, 840, 402, 6), kPaper);
+  c.Fill({484, 360, 844, 406}, Outline(RoundRect(488.5f, 362.5f, 839.5f, 401.5f, 6), 1.0f), kEdge);
   RowName(c, "既読スキップ", "SKIP", 380, 430);
   Option(c, 557, 414, "既読のみ", "READ");
   Option(c, 682, 414, "すべて", "ALL");

@@ -13,8 +13,9 @@ namespace {
 
 constexpr int kThumbW = 192, kThumbH = 113;
 
-// The page: category tabs down the left, the 3 x 3 thumbnails' frames,
-// the page buttons and the return button's place under them.
+// The page: category tabs down the left and the 3 x 3 thumbnails' frames;
+// the return button stands on the backdrop under them (the page buttons
+// come only with a second page, which the sample's lists do not fill).
 Canvas AlbumBack(const std::string& jp, const std::string& latin, const Rgba& top, const Rgba& bottom, std::uint32_t seed) {
   Canvas c = Backdrop(1024, 600, top, bottom, seed);
   Title(c, jp, latin, 24, 12);
@@ -26,7 +27,6 @@ Canvas AlbumBack(const std::string& jp, const std::string& latin, const Rgba& to
              Rgb(200, 210, 240));
       c.Fill({x, y, x + kThumbW, y + kThumbH}, RoundRect(x, y, x + kThumbW, y + kThumbH, 2), Rgb(236, 240, 250));
     }
-  Panel(c, 450, 494, 628, 538, 12, 0.5f);
   return c;
 }
 

@@ -111,9 +111,19 @@ Canvas Logo() {
 
 Canvas EndListBack() {
   Canvas c = Backdrop(1024, 600, Rgb(250, 236, 226), Rgb(236, 230, 250), 41);
-  // The rows are written from 64, 52 to 434, 250: a quiet sheet under them.
-  Panel(c, 40, 28, 460, 276, 16, 0.9f);
-  c.Fill({0, 0, 1024, 600}, Capsule(64, 272, 436, 272, 0.6f), Rgb(180, 160, 200, 0.6f));
+  // The screen frames its heading from 40, 52 (underlined to 360, 76) and
+  // its rows from 64, 98 to 434, 248, the first three 28 pixels apart and
+  // the last two after a wider gap: a quiet sheet with room round all of
+  // them, a soft band under each group and a divider in the gap.
+  Panel(c, 20, 28, 458, 276, 16, 0.9f);
+  const Rgba band = Rgb(200, 190, 236, 0.16f);
+  c.Fill({60, 94, 440, 184}, RoundRect(60, 94, 440, 182, 6), band);
+  c.Fill({60, 192, 440, 256}, RoundRect(60, 192, 440, 254, 6), band);
+  for (int i = 0; i < 3; ++i) {
+    const float x = 239.0f + 10.0f * i;
+    c.Fill({x - 3, 184, x + 3, 190}, Disc(x, 187, 1.8f), Rgb(170, 150, 200, 0.8f));
+  }
+  c.Fill({0, 0, 1024, 600}, Capsule(64, 266, 436, 266, 0.6f), Rgb(180, 160, 200, 0.6f));
   Caption(c, "エンディング", "ENDINGS", 760, 460, 34, Rgb(140, 110, 150));
   return c;
 }

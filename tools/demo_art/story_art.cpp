@@ -158,7 +158,7 @@ Canvas Star() {
       xy.push_back(32 + r * std::cos(a));
       xy.push_back(oy + 32 + r * std::sin(a));
     }
-    c.Fill({0, oy, 64, oy + 64}, Disc(32, oy + 32, 30 * s), Rgb(255, 240, 160, 0.3f));
+    // The star alone: nothing translucent around it would veil the sky.
     c.Fill({0, oy, 64, oy + 64}, Polygon(xy, 1), Rgb(255, 236, 120));
   }
   return c;

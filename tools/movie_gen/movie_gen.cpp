@@ -10,7 +10,10 @@
 //     --colours LIST     comma-separated entries RRGGBB, or RRGGBB/RRGGBB for
 //                        an upper and a lower half; frame i takes entry
 //                        i modulo the count (default a fixed set of ten)
-//     --tone HZ          a sine tone at half scale (none by default)
+//     --tone HZ          a sine tone (none by default)
+//     --amp A            the tone's peak as a share of full scale, below 1
+//                        (0.5: half scale); a movie shown beside music
+//                        takes a level near the music's
 //     --rate R           sample rate of the tone (44100)
 //     --channels C       1 or 2 (2)
 //     --audio-seconds S  length of the tone (frames / fps)
@@ -50,6 +53,7 @@ struct Options {
   std::string codec = "png";
   std::vector<Entry> colours;
   double tone = 0;
+  double amp = 0.5;
   int rate = 44100;
   int channels = 2;
   double audioSeconds = -1;
@@ -123,6 +127,8 @@ Options Parse(int argc, char** argv) {
       o.colours = ParseColours(value());
     } else if (a == "--tone") {
       o.tone = std::atof(value().c_str());
+    } else if (a == "--amp") {
+      o.amp = std::atof(value().c_str());
     } else if (a == "--rate") {
       o.rate = std::atoi(value().c_str());
     } else if (a == "--channels") {
@@ -143,6 +149,7 @@ Options Parse(int argc, char** argv) {
   if (o.channels != 1 && o.channels != 2) Fail("channels must be 1 or 2");
   if (o.rate < 8000 || o.rate > 96000) Fail("rate out of range");
   if (!o.video && o.tone <= 0) Fail("--no-video needs --tone");
+  if (!(o.amp > 0 && o.amp < 1)) Fail("--amp must be above 0 and below 1");
   if (o.colours.empty()) {
     o.colours = ParseColours("ff0000,00ff00,0000ff,ffff00,00ffff,ff00ff,ffffff,808080,400000,004000");
   }
@@ -277,7 +284,7 @@ void PaintAudio(Output& o, const Options& opt, int samples) {
   auto* out = reinterpret_cast<std::int16_t*>(o.frame->data[0]);
   for (int i = 0; i < samples; ++i) {
     const double t = static_cast<double>(o.next + i) / opt.rate;
-    const auto v = static_cast<std::int16_t>(std::lround(16384.0 * std::sin(2.0 * M_PI * opt.tone * t)));
+    const auto v = static_cast<std::int16_t>(std::lround(opt.amp * 32768.0 * std::sin(2.0 * M_PI * opt.tone * t)));
     for (int c = 0; c < opt.channels; ++c) out[i * opt.channels + c] = v;
   }
   o.frame->pts = o.next;
