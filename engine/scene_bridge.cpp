@@ -7,6 +7,7 @@
 #include "scene/backlog_view.h"
 #include "scene/compose.h"
 #include "scene/render_tick.h"
+#include "scene/show_commands.h"
 #include "scene/wait_input.h"
 #include "sound/sound_system.h"
 
@@ -26,9 +27,17 @@ void CSceneBridge::StartAutoDeadline(std::uint32_t chars) { SetAutoDeadline(char
 std::int32_t CSceneBridge::GetCurrentWindow() { return m_Engine.Tables().CurrentIndex(); }
 std::int32_t CSceneBridge::GetWindowCount() { return m_Engine.Tables().WindowCount(); }
 void CSceneBridge::SelectWindow(std::int32_t index) { m_Engine.Tables().SelectWindow(index); }
-void CSceneBridge::EnsureWindowShown() { m_Engine.Text().EnsureWindowShown(); }
+// A fade the script did not wait for ends before the window, a text line or
+// choices come over the picture (see FinishScreenFade).
+void CSceneBridge::EnsureWindowShown() {
+  FinishScreenFade();
+  m_Engine.Text().EnsureWindowShown();
+}
 void CSceneBridge::NewTextLine() { m_Engine.Text().NewTextLine(); }
-void CSceneBridge::PrepareTextLine(std::string_view name) { m_Engine.Text().PrepareTextLine(name); }
+void CSceneBridge::PrepareTextLine(std::string_view name) {
+  FinishScreenFade();
+  m_Engine.Text().PrepareTextLine(name);
+}
 
 bool CSceneBridge::IsPageTextEmpty() { return m_Engine.Text().IsPageTextEmpty(); }
 void CSceneBridge::AppendPageText(std::string_view text) { m_Engine.Text().AppendPageText(text); }

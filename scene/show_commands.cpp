@@ -287,6 +287,33 @@ int PumpScenePass() {
   return 1;
 }
 
+namespace {
+bool ScreenFadeRunning() {
+  const std::int32_t code = Scene().m_Ops[0].code;
+  return code >= OP_BLACK_OUT && code <= OP_WHITE_IN;
+}
+}  // namespace
+
+// `bout`, `bin`, `wout` and `win` do not hold the script, so a window or a
+// page can be asked for while one of them still runs. Its next steps would
+// draw the scene without the window over it, its end would copy that scene
+// over the window, and a text line would take its place in the operation
+// table, leaving the screen half faded where it stood: the page would come
+// washed white or black and without its window. The fade is let run to its
+// end first, a render tick every 33 ms as the main loop gives it.
+void FinishScreenFade() {
+  if (!ScreenFadeRunning()) return;
+  CommandLoop loop;
+  std::uint32_t last = pl::TickMs() - kFadeTickMs;
+  while (ScreenFadeRunning() && PumpScenePass()) {
+    const std::uint32_t now = pl::TickMs();
+    if (now - last < kFadeTickMs) continue;
+    last = now;
+    RenderFrame();
+    PresentWholeScreen();
+  }
+}
+
 bool IsCtrlDown() { return pl::IsKeyDown(pl::DIK_LCONTROL) || pl::IsKeyDown(pl::DIK_RCONTROL); }
 
 bool IsSkipping() {
@@ -388,6 +415,7 @@ void CmdWndon(CScriptEngine& eng, CScriptFrame&) {
   if (w->m_nState != 2) return;
   std::int32_t time = ScriptArgInt(eng, 1);
   if (time <= 0) time = 100;
+  FinishScreenFade();
   w->m_nState = 1;
   const std::uint32_t start = pl::TickMs();
   CopyLayer(1, 3);

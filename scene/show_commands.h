@@ -88,6 +88,10 @@ void StartSceneOperation(CScriptEngine& eng);
 void AllowSaveLoad(CScriptEngine& eng);
 // One pump-and-pace pass of the blocking loops; 0 once the program quits.
 int PumpScenePass();
+// A fade of `bout`, `bin`, `wout` or `win` still running (the script does
+// not wait for them) run to its end, a render tick every 33 ms, before a
+// window or text is put over the picture.
+void FinishScreenFade();
 // Ctrl ends the blocking loops.
 bool IsCtrlDown();
 // Skipping: run mode 4 or 8.
