@@ -36,14 +36,15 @@ rm -f "$out"/*.png
 shots="$work/shots"
 mkdir -p "$shots"
 
-# Twenty pages a sheet, four across, the window's client area of each;
+# Fifteen pages a sheet, three across (a sheet a screen can show at its
+# own size, the names on the plates readable), the window's client area of each;
 # made on the way out, so that a failed run leaves its pages too.
 make_sheets() {
   local files=("$shots"/*.xwd) i sheet=0
   [ -e "${files[0]}" ] && [ -n "${cx:-}" ] || return 0
-  for (( i = 0; i < ${#files[@]}; i += 20 )); do
+  for (( i = 0; i < ${#files[@]}; i += 15 )); do
     sheet=$(( sheet + 1 ))
-    "$probe" sheet "$(printf '%s/pages-%02d.png' "$out" $sheet)" 4 "$(rect 0 -20 1024 620)" "${files[@]:i:20}" ||
+    "$probe" sheet "$(printf '%s/pages-%02d.png' "$out" $sheet)" 3 "$(rect 0 -20 1024 620)" "${files[@]:i:15}" ||
       echo "no sheet $sheet"
   done
   echo "page sheets: ${#files[@]} pages on $sheet sheets in $out"
