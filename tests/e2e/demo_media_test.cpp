@@ -43,14 +43,7 @@ struct DemoMedia : kvtest::Process {
   }
 };
 
-template <typename Fn>
-bool WaitReal(Fn done) {
-  for (int i = 0; i < 1000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
+using kvtest::WaitReal;
 
 // The ending's music (as the ending plays it, at the settings a new game
 // starts with), then the ending movie as `avi` plays it: the mix of each,

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/process.h"
@@ -24,6 +26,18 @@
 #include "tests/support/test_support.h"
 
 namespace kvtest {
+
+// Polls in real time until the condition holds (a thread of the program,
+// such as a movie's or a sound channel's, keeps the wall clock); false
+// after 5 s.
+template <typename Fn>
+bool WaitReal(Fn done) {
+  for (int i = 0; i < 1000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
 
 inline std::string Utf8(const std::string& cp932) { return pl::Cp932ToUtf8(cp932); }
 

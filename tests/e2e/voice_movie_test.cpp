@@ -132,15 +132,7 @@ struct VoiceMovie : kvtest::Process {
   }
 };
 
-// Polls in real time until the condition holds; false after 5 s.
-template <typename Fn>
-bool WaitReal(Fn done) {
-  for (int i = 0; i < 1000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
+using kvtest::WaitReal;
 
 // The message window at the foot of the screen and the history window over
 // the whole screen, text home (80, 76), 32 pixels a line.
