@@ -322,7 +322,9 @@ int PumpFrames(int n) {
   return n;
 }
 
-int RecomposeScene() {
+namespace {
+
+int Recompose(bool evenIfStill) {
   ScenePresentation& p = Presentation();
   // 1. A blacked-out screen or a changed scene waits for its transition.
   if (p.m_pScript && (p.m_pScript->m_nScreenOut != 0 || p.m_pScript->m_bSceneChanged == 1)) return 0;
@@ -336,7 +338,7 @@ int RecomposeScene() {
   }
   const bool weather = p.m_pfnWeatherOrOverlayActive && p.m_pfnWeatherOrOverlayActive();
   // 4.
-  if (!animated && !p.m_bRasterOn && !weather) return 0;
+  if (!animated && !p.m_bRasterOn && !weather && !evenIfStill) return 0;
   // 3.
   CTextWindow* w = t->CurrentWindow();
   const bool windowShown = WindowShown(w);
@@ -391,3 +393,8 @@ int RecomposeScene() {
   }
   return 1;
 }
+
+}  // namespace
+
+int RecomposeScene() { return Recompose(false); }
+int RecomposeSceneOnce() { return Recompose(true); }

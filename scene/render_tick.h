@@ -17,3 +17,6 @@ int PumpFrames(int n);
 // One recomposition tick (the sprite stepper's idle codes): 1 when the
 // whole screen must be presented.
 int RecomposeScene();
+// The recomposition once, though nothing moves: the scene as it stands, for
+// a `raster` effect cut short (its last moved frame is still on layer 0).
+int RecomposeSceneOnce();
