@@ -253,8 +253,13 @@ void RedrawLayers(int mode) {
   VirtualScreen* layer2 = GetVirtualScreen(2);
   if (!t || !layer2) return;
   const std::int32_t count = t->SpriteCount();
+  // After a fade to black or white the screen holds that colour (the fade
+  // left it on the layers) until a command other than the transitions ends
+  // the hold: windows come and go over it, the scene does not come back.
+  const ScenePresentation& p = Presentation();
+  const bool held = p.m_pScript && p.m_pScript->m_nScreenOut != 0;
   if (mode == 1) {
-    DrawBackground(*t, layer2, true);
+    if (!held) DrawBackground(*t, layer2, true);
     for (std::int32_t i = 1; i < count; ++i) {
       CLayerImage* s = t->SpriteAt(i);
       if (!s || !s->m_szName[0]) continue;
@@ -262,24 +267,24 @@ void RedrawLayers(int mode) {
         s->m_nClass = static_cast<std::uint8_t>(s->m_nClass | 0x80);
         continue;
       }
-      DrawLayerImage(*s, s->m_nX, s->m_nY, layer2, s->m_nShownState, s->m_nRowsLessOne, 255, 1, 0);
+      if (!held) DrawLayerImage(*s, s->m_nX, s->m_nY, layer2, s->m_nShownState, s->m_nRowsLessOne, 255, 1, 0);
     }
-    DrawShownGauges(layer2);
+    if (!held) DrawShownGauges(layer2);
     CopyWholeLayer(2, 1);
     CopyWholeLayer(1, 0);
     return;
   }
   for (VirtualScreen* layer : {layer2, layer1}) {
     if (!layer) continue;
-    DrawBackground(*t, layer, layer == layer2);
+    if (!held) DrawBackground(*t, layer, layer == layer2);
     for (std::int32_t i = 1; i < count; ++i) {
       CLayerImage* s = t->SpriteAt(i);
       if (!s || !s->m_szName[0]) continue;
       s->m_nClass = static_cast<std::uint8_t>(s->m_nClass & 0x7F);
-      DrawLayerImage(*s, s->m_nX, s->m_nY, layer, s->m_nShownState, s->m_nRowsLessOne, 255, 1, 0);
+      if (!held) DrawLayerImage(*s, s->m_nX, s->m_nY, layer, s->m_nShownState, s->m_nRowsLessOne, 255, 1, 0);
     }
   }
-  DrawShownGauges(layer2);
+  if (!held) DrawShownGauges(layer2);
   CopyWholeLayer(2, 0);
   bool shownAgain = false;
   for (std::int32_t i = 0; i < t->WindowCount(); ++i) {
