@@ -61,30 +61,6 @@ int WindowOpacity255() {
 
 bool WindowShown(const CTextWindow* w) { return w && w->m_nState == 1; }
 
-// The window picture's part inside the rectangle, over what the rectangle
-// holds already. Only the pixel kinds a window picture comes in are drawn;
-// a paletted frame shows through the restored scene.
-void DrawFramePart(const CTextWindow& w, VirtualScreen* target, int x, int y, int width, int height) {
-  const CLayerImage& f = w.m_Frame;
-  if (!f.m_szName[0] || f.m_nWidth <= 0 || f.m_nHeight <= 0) return;
-  if (f.m_nKind != 32 && f.m_nKind != 24) return;
-  const std::size_t need = static_cast<std::size_t>(f.m_nWidth) * f.m_nHeight;
-  if (f.m_Pixels.size() < need) return;
-  const int fx = w.m_nX + w.m_nFrameX, fy = w.m_nY + w.m_nFrameY;
-  const int x0 = std::max(x, fx), y0 = std::max(y, fy);
-  const int x1 = std::min(x + width, fx + f.m_nWidth), y1 = std::min(y + height, fy + f.m_nHeight);
-  if (x1 <= x0 || y1 <= y0) return;
-  CBuffer dst = LayerView(target);
-  CBuffer src;
-  SetupDibHeader(src, f.m_nWidth, 32, f.m_nHeight, const_cast<std::uint32_t*>(f.m_Pixels.data()));
-  const int opacity = WindowOpacity255();
-  if (f.m_nKind == 32)
-    AlphaBlt32(dst, src, x0, y0, x1 - x0, y1 - y0, x0 - fx, y0 - fy, opacity);
-  else if (opacity >= 255)
-    CopyPixelRect(dst, src, x0, y0, x1 - x0, y1 - y0, x0 - fx, y0 - fy);
-  else
-    FadeBlitRect(dst, src, x0, y0, x1 - x0, y1 - y0, x0 - fx, y0 - fy, opacity);
-}
 
 // Whether the line in the buffer is message text (it begins with a
 // double-byte character, "@", "[" or a backslash).
@@ -212,6 +188,31 @@ void AnimateCursor(CTextWindow& w, bool pageEnd, CDrawRect& acc) {
 }
 
 }  // namespace
+
+// The window picture's part inside the rectangle, over what the rectangle
+// holds already. Only the pixel kinds a window picture comes in are drawn;
+// a paletted frame shows through the restored scene.
+void DrawFramePart(const CTextWindow& w, VirtualScreen* target, int x, int y, int width, int height) {
+  const CLayerImage& f = w.m_Frame;
+  if (!f.m_szName[0] || f.m_nWidth <= 0 || f.m_nHeight <= 0) return;
+  if (f.m_nKind != 32 && f.m_nKind != 24) return;
+  const std::size_t need = static_cast<std::size_t>(f.m_nWidth) * f.m_nHeight;
+  if (f.m_Pixels.size() < need) return;
+  const int fx = w.m_nX + w.m_nFrameX, fy = w.m_nY + w.m_nFrameY;
+  const int x0 = std::max(x, fx), y0 = std::max(y, fy);
+  const int x1 = std::min(x + width, fx + f.m_nWidth), y1 = std::min(y + height, fy + f.m_nHeight);
+  if (x1 <= x0 || y1 <= y0) return;
+  CBuffer dst = LayerView(target);
+  CBuffer src;
+  SetupDibHeader(src, f.m_nWidth, 32, f.m_nHeight, const_cast<std::uint32_t*>(f.m_Pixels.data()));
+  const int opacity = WindowOpacity255();
+  if (f.m_nKind == 32)
+    AlphaBlt32(dst, src, x0, y0, x1 - x0, y1 - y0, x0 - fx, y0 - fy, opacity);
+  else if (opacity >= 255)
+    CopyPixelRect(dst, src, x0, y0, x1 - x0, y1 - y0, x0 - fx, y0 - fy);
+  else
+    FadeBlitRect(dst, src, x0, y0, x1 - x0, y1 - y0, x0 - fx, y0 - fy, opacity);
+}
 
 void RenderFrame() {
   struct LayerTick {
