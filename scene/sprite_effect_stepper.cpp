@@ -1,6 +1,7 @@
 #include "scene/sprite_effect_stepper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -485,9 +486,19 @@ void DrawTurned(CLayerImage& s, VirtualScreen* target, int x, int y, float angle
   }
   const std::size_t first = stacked ? 0 : static_cast<std::size_t>(s.m_nShownState % (s.m_nRowsLessOne + 1)) * need;
   if (s.m_Pixels.size() < first + need) return DrawAt(s, target, x, y, 255);
+  // The turned picture reaches beyond its own rectangle (its corners sweep
+  // a circle of half its diagonal): it is turned inside a clear margin wide
+  // enough for that, so that nothing of it is cut off.
+  const int m = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h) / 2.0)) -
+                std::min(w, h) / 2 + 2;
+  const int pw = w + 2 * m, ph = h + 2 * m;
+  std::vector<std::uint32_t> padded(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph), 0u);
+  for (int row = 0; row < h; ++row)
+    std::memcpy(padded.data() + static_cast<std::size_t>(row + m) * pw + m,
+                s.m_Pixels.data() + first + static_cast<std::size_t>(row) * w, sizeof(std::uint32_t) * w);
   CBuffer view;
-  SetupDibHeader(view, w, 32, h, s.m_Pixels.data() + first, GetMmxFlag());
-  RotateBlt32(target->m_Surface, x, y, view, w, h, w / 2, h / 2, angle, 1);
+  SetupDibHeader(view, pw, 32, ph, padded.data(), GetMmxFlag());
+  RotateBlt32(target->m_Surface, x - m, y - m, view, pw, ph, w / 2 + m, h / 2 + m, angle, 1);
 }
 
 // --- 64: the sprite spins away
