@@ -61,7 +61,6 @@ int WindowOpacity255() {
 
 bool WindowShown(const CTextWindow* w) { return w && w->m_nState == 1; }
 
-
 // Whether the line in the buffer is message text (it begins with a
 // double-byte character, "@", "[" or a backslash).
 bool IsMessageLine(const std::string& line) {
