@@ -216,38 +216,78 @@ void MissingScriptBox(std::string_view file) {
   ScriptBox(FormatText(SJ("「 %s 」スクリプトファイルは存在しません。"), std::string(file).c_str()), SJ("エラー"));
 }
 
-int LoadScriptFile(CScriptEngine& eng, std::string_view file, std::string_view label) {
+namespace {
+
+void MissingLabelBox(const std::string& label, std::string_view file) {
+  ScriptBox(FormatText(SJ("「 %s 」ラベルは存在しません。\n「 %s 」ファイルを無効化します。"), label.c_str(),
+                       std::string(file).c_str()),
+            SJ("エラー"));
+}
+
+// The root frame one line past the label node `at` of the lines in force,
+// with the local labels of its section.
+void PositionPastLabel(CScriptEngine& eng, const ValueNode* at) {
+  CScriptFrame& root = eng.m_Root;
+  root.SetLine(at ? at->nValue + 1 : 1);
+  CollectLocalLabels(root.m_pLine, eng.m_LocalLabels);
+  eng.m_bHalted = false;
+}
+
+std::string LabelOrStart(std::string_view label) { return label.empty() ? std::string("START") : std::string(label); }
+
+}  // namespace
+
+int LoadScriptFile(CScriptEngine& eng, std::string_view file, std::string_view label, bool* found) {
   std::optional<std::string> text = ReadScriptSource(eng.m_strProgramFolder, eng.m_pScriptArc, file);
   if (!text) {
     MissingScriptBox(file);
-    text = kStubScript;
+    LoadScriptText(eng, file, kStubScript, label);
+    if (found) *found = false;
+    return 1;
   }
-  return LoadScriptText(eng, file, *text, label);
+  return LoadScriptText(eng, file, *text, label, found);
 }
 
-int LoadScriptText(CScriptEngine& eng, std::string_view file, const std::string& source, std::string_view label) {
-  const std::string fileName(file);
-  const std::string* text = &source;
+int LoadScriptText(CScriptEngine& eng, std::string_view file, const std::string& source, std::string_view label,
+                   bool* found) {
   CScriptFrame& root = eng.m_Root;
   // The frame's line pointer goes with the old lines.
   root.m_pLine = nullptr;
   root.m_pLines = &eng.m_Lines;
   eng.m_LocalLabels.Clear();
-  SplitScript(text->c_str(), eng.m_nMode, eng.m_Lines, eng.m_Labels, eng.m_Macros, &root.m_Vars);
+  SplitScript(source.c_str(), eng.m_nMode, eng.m_Lines, eng.m_Labels, eng.m_Macros, &root.m_Vars);
 
-  const std::string wanted = label.empty() ? std::string("START") : std::string(label);
+  const std::string wanted = LabelOrStart(label);
   const ValueNode* at = eng.m_Labels.Find(wanted);
+  if (found) *found = at != nullptr;
   if (!at) {
-    ScriptBox(FormatText(SJ("「 %s 」ラベルは存在しません。\n「 %s 」ファイルを無効化します。"), wanted.c_str(),
-                         fileName.c_str()),
-              SJ("エラー"));
+    MissingLabelBox(wanted, file);
     SplitScript(kStubScript, eng.m_nMode, eng.m_Lines, eng.m_Labels, eng.m_Macros, &root.m_Vars);
     at = eng.m_Labels.Find("START");
   }
-  root.SetLine(at ? at->nValue + 1 : 1);
-  CollectLocalLabels(root.m_pLine, eng.m_LocalLabels);
-  eng.m_bHalted = false;
+  PositionPastLabel(eng, at);
   return 1;
+}
+
+bool EnterScriptText(CScriptEngine& eng, std::string_view file, const std::string& source, std::string_view label) {
+  // Split aside first: the script in force stays whole until the label is
+  // known to be there.
+  ValueList lines, labels;
+  SplitScript(source.c_str(), eng.m_nMode, lines, labels, eng.m_Macros, &eng.m_Root.m_Vars);
+  const std::string wanted = LabelOrStart(label);
+  const ValueNode* at = labels.Find(wanted);
+  if (!at) {
+    MissingLabelBox(wanted, file);
+    return false;
+  }
+  CScriptFrame& root = eng.m_Root;
+  root.m_pLine = nullptr;
+  root.m_pLines = &eng.m_Lines;
+  eng.m_Lines.Swap(lines);
+  eng.m_Labels.Swap(labels);
+  eng.m_LocalLabels.Clear();
+  PositionPastLabel(eng, at);
+  return true;
 }
 
 int ControlWordOfLine(std::string_view line) {

@@ -47,11 +47,18 @@ void CollectLocalLabels(const ValueNode* from, ValueList& localLabels);
 
 // LoadScriptFile: loads `file`, splits it and puts the root frame one line
 // past `label` (empty: "START"). A missing file or label shows its box and
-// runs the stub. Always 1.
-int LoadScriptFile(CScriptEngine& eng, std::string_view file, std::string_view label);
+// runs the stub. Always 1; `found` (when given) tells whether the file and
+// its label were there.
+int LoadScriptFile(CScriptEngine& eng, std::string_view file, std::string_view label, bool* found = nullptr);
 // The same with the script's text already read (by ReadScriptSource); a
 // missing label shows its box and runs the stub. Always 1.
-int LoadScriptText(CScriptEngine& eng, std::string_view file, const std::string& text, std::string_view label);
+int LoadScriptText(CScriptEngine& eng, std::string_view file, const std::string& text, std::string_view label,
+                   bool* found = nullptr);
+// A jump into another script whose text is read: as LoadScriptText when the
+// text has `label`; without it the missing-label box is shown and the
+// script in force stays as it was, at its line (false), so that the story
+// goes on after the jump as after a jump to a missing file.
+bool EnterScriptText(CScriptEngine& eng, std::string_view file, const std::string& text, std::string_view label);
 // The box of a script that no source has: "「 NAME 」スクリプトファイルは存在しません。".
 void MissingScriptBox(std::string_view file);
 
