@@ -1,6 +1,7 @@
 #include "engine/script_engine.h"
 
 #include "engine/command_table.h"
+#include "engine/script_box.h"
 #include "engine/script_loader.h"
 #include "engine/system_commands.h"
 #include "engine/variable_commands.h"
@@ -69,6 +70,8 @@ void CScriptEngine::Reset() {
 
 void CScriptEngine::StartScript(std::string_view file) {
   m_Root.m_pChild.reset();
+  // No line runs yet: a fault of the load is told in the script's name.
+  SetRunningPlace({std::string(file), 0});
   bool found = false;
   LoadScriptFile(*this, file, "START", &found);
   // Without its first script there is no story to go on with: the stub's

@@ -38,8 +38,10 @@ struct SplitResult {
 // numbering is a function of the text alone: a reload (every ^ret from a
 // ^gsb, a game load, the return to the title) numbers the lines as the
 // first load did, and saved line numbers stay true.
+// Each line node keeps in its integer the physical line of the text it
+// begins on; faults met on the way are told in `file` at their line.
 SplitResult SplitScript(const char* text, int mode, ValueList& lines, ValueList& labels, ValueList& macros,
-                        const ValueList* rootVars);
+                        const ValueList* rootVars, std::string_view file = {});
 
 // The local labels of the section from `first` on: every ':' line up to
 // the next "::" line or line 65,536 (the list is emptied first).
