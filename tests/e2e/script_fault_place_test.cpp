@@ -1,4 +1,5 @@
-// Every script fault is also written to the standard error as
+// Every script fault (a line the engine cannot take, a picture the script
+// names that is not there) is also written to the standard error as
 // "SCRIPT:LINE: [caption] text", LINE being the physical line of the
 // script's source file as an editor counts it (comment lines, macro
 // definitions and message text joined over several lines count as the
@@ -59,7 +60,8 @@ TEST_F(ScriptFaultPlace, EachFaultIsWrittenWithItsScriptAndPhysicalLine) {
       "「やあ」",                        // 21
       "::END",                           // 22
   });
-  ASSERT_TRUE(kvtest::WriteFile(folder / "txt/SUB.TXT", Lines({"::START", "", "# sub", "nope(2)", "%done==1", "^ret", "::END"})));
+  ASSERT_TRUE(kvtest::WriteFile(folder / "txt/SUB.TXT", Lines({"::START", "", "# sub", "nope(2)", "%done==1", "spr(1)",
+                                                                   "bgon(\"nothere\",0,0)", "^ret", "::END"})));
   onPump = [&](int count) {
     if (Var("done") == 1 || count == 3000) {
       onPump = nullptr;
@@ -79,6 +81,8 @@ TEST_F(ScriptFaultPlace, EachFaultIsWrittenWithItsScriptAndPhysicalLine) {
       "SUB:4: [デバッグ] nope は命令でもマクロでもありません。",
       // A fault the engine shows as a warning has no caption of its own.
       "SUB:5: 不正なオペレータ【==】が指定されています。",
+      // A picture the script names that is not there.
+      "SUB:7: [ファイルオープンエラー] 不正なグラフィック指定：nothere",
       // The return from SUB loads START again, and its reading meets them again.
       "START:19: [表示文字列が不正です。] []ここに半角3",
       "START:20: [デバッグ] 名前表示指定が不正です。",
