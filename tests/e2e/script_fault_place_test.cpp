@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/text.h"
 #include "tests/e2e/scene_script_fixture.h"
 
@@ -60,8 +61,13 @@ TEST_F(ScriptFaultPlace, EachFaultIsWrittenWithItsScriptAndPhysicalLine) {
       "「やあ」",                        // 21
       "::END",                           // 22
   });
-  ASSERT_TRUE(kvtest::WriteFile(folder / "txt/SUB.TXT", Lines({"::START", "", "# sub", "nope(2)", "%done==1", "spr(1)",
-                                                                   "bgon(\"nothere\",0,0)", "^ret", "::END"})));
+  ASSERT_TRUE(kvtest::WriteFile(folder / "txt/SUB.TXT",
+                                Lines({"::START", "", "# sub", "nope(2)", "%done==1", "spr(1)", "bgon(\"nothere\",0,0)",
+                                       "seon(\"nosound\",0,0)", "avi(\"nomovie\")", "^ret", "::END"})));
+  // The game's effects archive, which holds another sound than the one named.
+  const std::string wav = folder / "other.wav";
+  ASSERT_EQ(kvtest::RunCommand(kvtest::ToolPath("gensound") + " wav '" + wav + "' --seconds 0.1"), 0);
+  ASSERT_EQ(kvtest::RunCommand(kvtest::ToolPath("aospack") + " '" + (folder / "SE.AOS") + "' 'other.wav=" + wav + "'"), 0);
   onPump = [&](int count) {
     if (Var("done") == 1 || count == 3000) {
       onPump = nullptr;
@@ -73,6 +79,7 @@ TEST_F(ScriptFaultPlace, EachFaultIsWrittenWithItsScriptAndPhysicalLine) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(Var("done"), -999) << "(the engine is gone after the run)";
+  const std::string movie = pl::Cp932ToUtf8(pl::DisplayPath("K:\\nomovie.avi"));
   const std::vector<std::string> expected = {
       "START:19: [表示文字列が不正です。] []ここに半角3",
       "START:20: [デバッグ] 名前表示指定が不正です。",
@@ -83,6 +90,10 @@ TEST_F(ScriptFaultPlace, EachFaultIsWrittenWithItsScriptAndPhysicalLine) {
       "SUB:5: 不正なオペレータ【==】が指定されています。",
       // A picture the script names that is not there.
       "SUB:7: [ファイルオープンエラー] 不正なグラフィック指定：nothere",
+      // A sound the script names that its archive does not hold, and a
+      // movie that is not there.
+      "SUB:8: [警告] 「 nosound 」　サウンドファイルオープンに失敗しました。",
+      "SUB:9: ムービーの読み込みエラーです。 " + movie,
       // The return from SUB loads START again, and its reading meets them again.
       "START:19: [表示文字列が不正です。] []ここに半角3",
       "START:20: [デバッグ] 名前表示指定が不正です。",
