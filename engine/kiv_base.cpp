@@ -635,6 +635,12 @@ std::int32_t CKivBase::ConfirmQuit(pl::Window* hWnd) {
   return 0;
 }
 
+void CKivBase::EndWithoutStory() {
+  if (!m_hWnd || m_App.m_nState == APP_QUITTING) return;
+  m_App.m_nState = APP_QUITTING;
+  pl::DestroyWindow(m_hWnd);
+}
+
 void CKivBase::OnMenuCommand(pl::Window* hWnd, std::uint32_t id) {
   m_bMenuCommandRunning = true;
   switch (id) {

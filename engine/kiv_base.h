@@ -77,6 +77,9 @@ class CKivBase : public IWinHook, public IEngineHost {
   std::int32_t OnWindowMessage(pl::Window* hWnd, std::uint32_t uMsg, pl::WPARAM wParam, pl::LPARAM lParam) override;
   // 0 to let WM_CLOSE through (the window has been destroyed), 1 to swallow it.
   std::int32_t ConfirmQuit(pl::Window* hWnd);
+  // The story's first script is not there (START at the start, TITLE at a
+  // return): after its box the program ends as after the quit question's yes.
+  void EndWithoutStory();
   void OnMenuCommand(pl::Window* hWnd, std::uint32_t id);
   // Menu item 112: after the question, everything the story set up goes
   // and the "TITLE" script starts.

@@ -246,11 +246,14 @@ const char* SkipToLineEnd(const char* p) {
   return p;
 }
 
-void ReadScriptLine(std::string& out, const char*& cursor, int mode) {
+void ReadScriptLine(std::string& out, const char*& cursor, int mode, const char** start) {
   out.clear();
-  const char* p = cursor;
+  // The cursor itself moves as the line is read: the reader of a script's
+  // text tells a fault met on the way at the line where it stands.
+  const char*& p = cursor;
   for (;;) {
     p = SkipBlanks(p);
+    if (start) *start = p;
     const char c = *p;
     if (c == '\0') break;
     if (AtLineEnd(p)) {
@@ -275,5 +278,4 @@ void ReadScriptLine(std::string& out, const char*& cursor, int mode) {
     }
     break;
   }
-  cursor = p;
 }

@@ -17,5 +17,8 @@ const char* SkipToLineEnd(const char* p);
 
 // Reads one logical line into out. `mode` is the script mode word in force:
 // in mode 2 message lines without a speaker name are not joined. At the end
-// of the text out is empty and the cursor stays on the NUL.
-void ReadScriptLine(std::string& out, const char*& cursor, int mode);
+// of the text out is empty and the cursor stays on the NUL. The cursor moves
+// on while the line is read (a fault's box is shown with it where the fault
+// lies); `start`, when given, receives where the line itself begins (after
+// the comment lines and blanks before it).
+void ReadScriptLine(std::string& out, const char*& cursor, int mode, const char** start = nullptr);

@@ -59,6 +59,11 @@ std::int32_t CSceneBridge::SetScreenFont(std::int32_t size) {
 
 void CSceneBridge::ExecuteScriptLine() {
   CScriptEngine& script = m_Engine.Script();
+  if (script.m_bNoStory) {
+    script.m_bNoStory = false;
+    m_Engine.EndWithoutStory();
+    return;
+  }
   if (script.m_bHalted) return;
   script.ExecuteLine();
 }

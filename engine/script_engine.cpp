@@ -1,6 +1,7 @@
 #include "engine/script_engine.h"
 
 #include "engine/command_table.h"
+#include "engine/script_box.h"
 #include "engine/script_loader.h"
 #include "engine/system_commands.h"
 #include "engine/variable_commands.h"
@@ -62,13 +63,21 @@ void CScriptEngine::Reset() {
   m_Root.m_Stack.AddInt("top", 0);
   m_bSaveEnabled = m_bLoadEnabled = 0;
   m_bHalted = false;
+  m_bNoStory = false;
   // Seeded once: two rand calls in the same millisecond must differ.
   SeedRandom(pl::TickMs());
 }
 
 void CScriptEngine::StartScript(std::string_view file) {
   m_Root.m_pChild.reset();
-  LoadScriptFile(*this, file, "START");
+  // No line runs yet: a fault of the load is told in the script's name.
+  SetRunningPlace({std::string(file), 0});
+  bool found = false;
+  LoadScriptFile(*this, file, "START", &found);
+  // Without its first script there is no story to go on with: the stub's
+  // return would only stop on a second box in a window where nothing runs.
+  m_bNoStory = !found;
+  if (m_bNoStory) m_bHalted = true;
   m_Root.m_strFile = std::string(file);
   m_strLabel = "START";
   m_strLocalLabel.clear();

@@ -47,7 +47,8 @@ class CScriptEngine {
   // at "START" without the step back that the script's own jumps make, so
   // that the first line run is the second after the label; any macro call
   // in progress ends, the file and label texts follow, and the read mark is
-  // updated. (The control stack is the caller's to cut.)
+  // updated. (The control stack is the caller's to cut.) Without the file
+  // or its label the stub stands, halted, and m_bNoStory is set.
   void StartScript(std::string_view file);
 
   // The root frame's first variable, the result register of the value
@@ -101,6 +102,9 @@ class CScriptEngine {
   // the last line): no line runs until a jump, a load or a return to the
   // title puts the root frame somewhere again.
   bool m_bHalted = false;
+  // Set by StartScript when the script the story begins with (or comes
+  // back to) is missing or has no "START": the program ends after its box.
+  bool m_bNoStory = false;
   ArgSlots m_Args;
 
   // --- system-command state

@@ -108,7 +108,7 @@ void IntegerAssignment(CScriptEngine& eng, CScriptFrame& frame, const char* p) {
   const std::string opText = FetchOperator(p);
   const int op = FindOperator(opText);
   if (op >= OP_EQ && op <= OP_GT) {
-    ShowWarning(FormatText(SJ("不正なオペレータ【%s】が指定されています。"), opText.c_str()).c_str());
+    ScriptWarning(FormatText(SJ("不正なオペレータ【%s】が指定されています。"), opText.c_str()));
     return;
   }
   const bool assigns = (op >= OP_ADD_ASSIGN && op <= OP_POW_ASSIGN) || (op >= OP_AND_ASSIGN && op <= OP_NOT_ASSIGN) ||
@@ -354,6 +354,7 @@ void CommandOrMacro(CScriptEngine& eng, CScriptFrame& frame, const char* p) {
     }
     auto child = std::make_unique<CScriptFrame>();
     child->m_nLine = 1;
+    child->m_strFile = macro->text;  // the script that defined it
     child->m_pLines = macro->list.get();
     child->m_pLine = macro->list->Head();
     child->m_pParent = &frame;
@@ -409,6 +410,7 @@ void CScriptFrame::ExecuteLine(CScriptEngine& eng) {
   }
   // The node may go during this step (a jump reloads the lines).
   const std::string line = m_pLine->text;
+  SetRunningPlace({m_strFile, m_pLine->nValue});
   m_nCursor = 0;
   if (eng.m_pScene && eng.m_pScene->IsPageTextEmpty()) m_nLineStart = m_nCursor;
   if (eng.m_pScene) eng.m_pScene->UpdateReadMark();

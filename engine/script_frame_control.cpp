@@ -111,27 +111,29 @@ bool SplitTarget(const CScriptEngine& eng, const std::string& target, std::strin
 }
 
 // `source` is the text of `file` when it is another file than the current one.
-void GoTo(CScriptEngine& eng, const std::string& file, const std::string& label, const std::string& source) {
+// False (with its box, the position unchanged) when the label is not there.
+bool GoTo(CScriptEngine& eng, const std::string& file, const std::string& label, const std::string& source) {
   CScriptFrame& root = eng.m_Root;
-  eng.m_bHalted = false;
   if (file == root.m_strFile) {
     ValueNode* at = eng.m_Labels.Find(label);
     if (!at || at->type != VT_INT) {
       ScriptBox(FormatText(SJ("ラベル %s は存在しません。"), label.c_str()), SJ("デバッグ"));
-      return;
+      return false;
     }
+    eng.m_bHalted = false;
     root.SetLine(at->nValue);
     eng.m_strLabel = label;
     eng.m_strLocalLabel.clear();
     CollectLocalLabels(root.m_pLine ? root.m_pLine->next : nullptr, eng.m_LocalLabels);
-    return;
+    return true;
   }
+  if (!EnterScriptText(eng, file, source, label)) return false;
   root.m_strFile = file;
   eng.m_strLabel = label;
   eng.m_strLocalLabel.clear();
-  LoadScriptText(eng, file, source, label);
   root.StepBack();
   if (eng.m_pScene) eng.m_pScene->UpdateReadMark();
+  return true;
 }
 
 void Return(CScriptEngine& eng) {
@@ -313,12 +315,6 @@ void ExecuteControlWord(CScriptEngine& eng, CScriptFrame& frame, const char* p) 
     case CW_GSB: {
       std::string target, file, label;
       if (TargetText(eng, frame, p, &target, true) && SplitTarget(eng, target, &file, &label)) {
-        if (file == root.m_strFile && !eng.m_Labels.Find(label)) {
-          // Nothing to call in this file: no return entry is left behind.
-          ScriptBox(FormatText(SJ("ラベル %s は存在しません。"), label.c_str()), SJ("デバッグ"));
-          endsMacroCall = true;
-          break;
-        }
         std::string source;
         if (file != root.m_strFile) {
           std::optional<std::string> text = ReadScriptSource(eng.m_strProgramFolder, eng.m_pScriptArc, file);
@@ -331,15 +327,21 @@ void ExecuteControlWord(CScriptEngine& eng, CScriptFrame& frame, const char* p) 
           }
           source = std::move(*text);
         }
-        if (cw == CW_GSB) {
-          ValueNode* e = root.m_Stack.AddList("gsb");
-          e->list->AddText("gsb", root.m_strFile);
-          e->list->AddText("gsb", eng.m_strLabel);
-          e->list->AddInt("gsb", root.m_nLine);
-          e->list->AddText("gsb", eng.m_strLocalLabel);
+        // The return entry names the place of the call, taken before the
+        // jump moves the frame; a jump that cannot be made leaves none.
+        const std::string callFile = root.m_strFile, callLabel = eng.m_strLabel, callLocal = eng.m_strLocalLabel;
+        const std::int32_t callLine = root.m_nLine;
+        if (GoTo(eng, file, label, source)) {
+          if (cw == CW_GSB) {
+            ValueNode* e = root.m_Stack.AddList("gsb");
+            e->list->AddText("gsb", callFile);
+            e->list->AddText("gsb", callLabel);
+            e->list->AddInt("gsb", callLine);
+            e->list->AddText("gsb", callLocal);
+          } else {
+            eng.CutStackToTop();
+          }
         }
-        GoTo(eng, file, label, source);
-        if (cw == CW_GO) eng.CutStackToTop();
       }
       endsMacroCall = true;
       break;

@@ -58,22 +58,56 @@ std::string MacroNameOf(const std::string& line) {
   return std::string(rest.substr(0, cut));
 }
 
+// The physical lines of a text (each ended by a line feed, as an editor
+// counts them), counted as a position moves on through it.
+class PhysicalLines {
+ public:
+  explicit PhysicalLines(const char* text) : m_pBegin(text), m_pAt(text) {}
+  int LineOf(const char* p) {
+    if (p < m_pAt) {
+      m_pAt = m_pBegin;
+      m_nLine = 1;
+    }
+    for (; m_pAt < p; ++m_pAt) {
+      if (*m_pAt == '\n') ++m_nLine;
+    }
+    return m_nLine;
+  }
+
+ private:
+  const char* m_pBegin;
+  const char* m_pAt;
+  int m_nLine = 1;
+};
+
+// A script line's node is a text; its integer keeps the physical line of
+// the source the line begins on, where a fault of the line is told.
+void AddScriptLine(ValueList& lines, std::string_view key, const std::string& line, int physical) {
+  lines.AddText(key, line)->nValue = physical;
+}
+
 // Reads a macro body (up to and including its "^endm" line) into `body`
 // (none: read and dropped). False when the text ended first.
-bool ReadMacroBody(const char*& p, int mode, ValueList* body) {
+bool ReadMacroBody(const char*& p, int mode, ValueList* body, PhysicalLines& physical) {
   std::string line;
   int n = 1;
   for (;;) {
     if (*p == '\0') return false;
-    ReadScriptLine(line, p, mode);
-    if (body) body->AddText(Key(n++), line);
+    const char* start = p;
+    ReadScriptLine(line, p, mode, &start);
+    if (body) AddScriptLine(*body, Key(n++), line, physical.LineOf(start));
     if (StartsWith(line, "^endm")) return true;
   }
 }
 
-// DefineMacro. Returns false when the text ended inside the body.
+// DefineMacro. Returns false when the text ended inside the body. The macro
+// node's text names the script that defined it (a macro's lines are told
+// in that script's source). The faults of the name are told where
+// `faultAt` points (the "^macro" line); those of the body where the reader
+// stands.
 bool DefineMacro(const std::string& line, const char*& p, int mode, ValueList& macros, const ValueList* rootVars,
-                 std::unordered_set<std::string>& definedHere) {
+                 std::unordered_set<std::string>& definedHere, std::string_view file, PhysicalLines& physical,
+                 const char**& faultAt) {
   std::string name = MacroNameOf(line);
   if (!name.empty() && name[0] == '$') {
     const ValueNode* var = rootVars ? rootVars->Find(std::string_view(name).substr(1)) : nullptr;
@@ -94,11 +128,14 @@ bool DefineMacro(const std::string& line, const char*& p, int mode, ValueList& m
     if (definedHere.count(name)) {
       ScriptBox(FormatText(SJ("マクロ名 %s は既に使用されています。"), name.c_str()), SJ("マクロ名設定エラー"));
     }
-    return ReadMacroBody(p, mode, nullptr);
+    faultAt = &p;
+    return ReadMacroBody(p, mode, nullptr, physical);
   }
   ValueNode* node = macros.AddList(name);
+  node->text = std::string(file);
   definedHere.insert(name);
-  return ReadMacroBody(p, mode, node->list.get());
+  faultAt = &p;
+  return ReadMacroBody(p, mode, node->list.get(), physical);
 }
 
 void UnterminatedBox() { ScriptBox(SJ("スクリプトの終わりに ::END がありません。"), SJ("デバッグ")); }
@@ -159,8 +196,14 @@ std::optional<std::string> ReadScriptSource(const std::string& programFolder, CA
 }
 
 SplitResult SplitScript(const char* text, int mode, ValueList& lines, ValueList& labels, ValueList& macros,
-                        const ValueList* rootVars) {
+                        const ValueList* rootVars, std::string_view file) {
   SplitResult r;
+  const char* p = text;
+  // A fault met while the text is read is told where the reader stands
+  // (or, for a macro's definition, at its line).
+  PhysicalLines physical(text);
+  const char** faultAt = &p;
+  ScriptPlaceScope reading([&] { return ScriptPlace{std::string(file), physical.LineOf(*faultAt)}; });
   lines.Clear();
   labels.Clear();
   std::unordered_set<std::string> definedHere;
@@ -168,7 +211,6 @@ SplitResult SplitScript(const char* text, int mode, ValueList& lines, ValueList&
   // its index then stays in the cache instead of being visited between
   // every few lines.
   std::vector<std::pair<std::string, int>> labelLines;
-  const char* p = text;
   std::string line;
   int number = 1;
   for (;;) {
@@ -178,9 +220,13 @@ SplitResult SplitScript(const char* text, int mode, ValueList& lines, ValueList&
       UnterminatedBox();
       break;
     }
-    ReadScriptLine(line, p, mode);
+    const char* start = p;
+    ReadScriptLine(line, p, mode, &start);
     if (line[0] == '^' && StartsWith(line, "^macro")) {
-      if (!DefineMacro(line, p, mode, macros, rootVars, definedHere)) {
+      faultAt = &start;
+      const bool whole = DefineMacro(line, p, mode, macros, rootVars, definedHere, file, physical, faultAt);
+      faultAt = &p;
+      if (!whole) {
         UnterminatedBox();
         break;
       }
@@ -188,7 +234,7 @@ SplitResult SplitScript(const char* text, int mode, ValueList& lines, ValueList&
     }
     char key[16];
     const auto keyEnd = std::to_chars(key, key + sizeof key, number).ptr;
-    lines.AddText(std::string_view(key, static_cast<std::size_t>(keyEnd - key)), line);
+    AddScriptLine(lines, std::string_view(key, static_cast<std::size_t>(keyEnd - key)), line, physical.LineOf(start));
     ++r.lineCount;
     if (line.size() >= 2 && line[0] == ':' && line[1] == ':') {
       labelLines.emplace_back(line.substr(2), number);
@@ -216,38 +262,78 @@ void MissingScriptBox(std::string_view file) {
   ScriptBox(FormatText(SJ("「 %s 」スクリプトファイルは存在しません。"), std::string(file).c_str()), SJ("エラー"));
 }
 
-int LoadScriptFile(CScriptEngine& eng, std::string_view file, std::string_view label) {
+namespace {
+
+void MissingLabelBox(const std::string& label, std::string_view file) {
+  ScriptBox(FormatText(SJ("「 %s 」ラベルは存在しません。\n「 %s 」ファイルを無効化します。"), label.c_str(),
+                       std::string(file).c_str()),
+            SJ("エラー"));
+}
+
+// The root frame one line past the label node `at` of the lines in force,
+// with the local labels of its section.
+void PositionPastLabel(CScriptEngine& eng, const ValueNode* at) {
+  CScriptFrame& root = eng.m_Root;
+  root.SetLine(at ? at->nValue + 1 : 1);
+  CollectLocalLabels(root.m_pLine, eng.m_LocalLabels);
+  eng.m_bHalted = false;
+}
+
+std::string LabelOrStart(std::string_view label) { return label.empty() ? std::string("START") : std::string(label); }
+
+}  // namespace
+
+int LoadScriptFile(CScriptEngine& eng, std::string_view file, std::string_view label, bool* found) {
   std::optional<std::string> text = ReadScriptSource(eng.m_strProgramFolder, eng.m_pScriptArc, file);
   if (!text) {
     MissingScriptBox(file);
-    text = kStubScript;
+    LoadScriptText(eng, file, kStubScript, label);
+    if (found) *found = false;
+    return 1;
   }
-  return LoadScriptText(eng, file, *text, label);
+  return LoadScriptText(eng, file, *text, label, found);
 }
 
-int LoadScriptText(CScriptEngine& eng, std::string_view file, const std::string& source, std::string_view label) {
-  const std::string fileName(file);
-  const std::string* text = &source;
+int LoadScriptText(CScriptEngine& eng, std::string_view file, const std::string& source, std::string_view label,
+                   bool* found) {
   CScriptFrame& root = eng.m_Root;
   // The frame's line pointer goes with the old lines.
   root.m_pLine = nullptr;
   root.m_pLines = &eng.m_Lines;
   eng.m_LocalLabels.Clear();
-  SplitScript(text->c_str(), eng.m_nMode, eng.m_Lines, eng.m_Labels, eng.m_Macros, &root.m_Vars);
+  SplitScript(source.c_str(), eng.m_nMode, eng.m_Lines, eng.m_Labels, eng.m_Macros, &root.m_Vars, file);
 
-  const std::string wanted = label.empty() ? std::string("START") : std::string(label);
+  const std::string wanted = LabelOrStart(label);
   const ValueNode* at = eng.m_Labels.Find(wanted);
+  if (found) *found = at != nullptr;
   if (!at) {
-    ScriptBox(FormatText(SJ("「 %s 」ラベルは存在しません。\n「 %s 」ファイルを無効化します。"), wanted.c_str(),
-                         fileName.c_str()),
-              SJ("エラー"));
+    MissingLabelBox(wanted, file);
     SplitScript(kStubScript, eng.m_nMode, eng.m_Lines, eng.m_Labels, eng.m_Macros, &root.m_Vars);
     at = eng.m_Labels.Find("START");
   }
-  root.SetLine(at ? at->nValue + 1 : 1);
-  CollectLocalLabels(root.m_pLine, eng.m_LocalLabels);
-  eng.m_bHalted = false;
+  PositionPastLabel(eng, at);
   return 1;
+}
+
+bool EnterScriptText(CScriptEngine& eng, std::string_view file, const std::string& source, std::string_view label) {
+  // Split aside first: the script in force stays whole until the label is
+  // known to be there.
+  ValueList lines, labels;
+  SplitScript(source.c_str(), eng.m_nMode, lines, labels, eng.m_Macros, &eng.m_Root.m_Vars, file);
+  const std::string wanted = LabelOrStart(label);
+  const ValueNode* at = labels.Find(wanted);
+  if (!at) {
+    MissingLabelBox(wanted, file);
+    return false;
+  }
+  CScriptFrame& root = eng.m_Root;
+  root.m_pLine = nullptr;
+  root.m_pLines = &eng.m_Lines;
+  eng.m_Lines.Swap(lines);
+  eng.m_Labels.Swap(labels);
+  eng.m_LocalLabels.Clear();
+  PositionPastLabel(eng, at);
+  return true;
 }
 
 int ControlWordOfLine(std::string_view line) {

@@ -38,8 +38,10 @@ struct SplitResult {
 // numbering is a function of the text alone: a reload (every ^ret from a
 // ^gsb, a game load, the return to the title) numbers the lines as the
 // first load did, and saved line numbers stay true.
+// Each line node keeps in its integer the physical line of the text it
+// begins on; faults met on the way are told in `file` at their line.
 SplitResult SplitScript(const char* text, int mode, ValueList& lines, ValueList& labels, ValueList& macros,
-                        const ValueList* rootVars);
+                        const ValueList* rootVars, std::string_view file = {});
 
 // The local labels of the section from `first` on: every ':' line up to
 // the next "::" line or line 65,536 (the list is emptied first).
@@ -47,11 +49,18 @@ void CollectLocalLabels(const ValueNode* from, ValueList& localLabels);
 
 // LoadScriptFile: loads `file`, splits it and puts the root frame one line
 // past `label` (empty: "START"). A missing file or label shows its box and
-// runs the stub. Always 1.
-int LoadScriptFile(CScriptEngine& eng, std::string_view file, std::string_view label);
+// runs the stub. Always 1; `found` (when given) tells whether the file and
+// its label were there.
+int LoadScriptFile(CScriptEngine& eng, std::string_view file, std::string_view label, bool* found = nullptr);
 // The same with the script's text already read (by ReadScriptSource); a
 // missing label shows its box and runs the stub. Always 1.
-int LoadScriptText(CScriptEngine& eng, std::string_view file, const std::string& text, std::string_view label);
+int LoadScriptText(CScriptEngine& eng, std::string_view file, const std::string& text, std::string_view label,
+                   bool* found = nullptr);
+// A jump into another script whose text is read: as LoadScriptText when the
+// text has `label`; without it the missing-label box is shown and the
+// script in force stays as it was, at its line (false), so that the story
+// goes on after the jump as after a jump to a missing file.
+bool EnterScriptText(CScriptEngine& eng, std::string_view file, const std::string& text, std::string_view label);
 // The box of a script that no source has: "「 NAME 」スクリプトファイルは存在しません。".
 void MissingScriptBox(std::string_view file);
 

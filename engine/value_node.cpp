@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <utility>
 
 #include "framework/sjis.h"
 
@@ -360,6 +361,19 @@ void ValueList::Clear() {
   m_Free.clear();
   m_nBlock = 0;
   m_nInBlock = 0;
+}
+
+void ValueList::Swap(ValueList& other) noexcept {
+  std::swap(m_pHead, other.m_pHead);
+  std::swap(m_pTail, other.m_pTail);
+  std::swap(m_nCount, other.m_nCount);
+  m_Numbered.swap(other.m_Numbered);
+  m_Index.swap(other.m_Index);
+  std::swap(m_nIndexUsed, other.m_nIndexUsed);
+  m_Blocks.swap(other.m_Blocks);
+  std::swap(m_nBlock, other.m_nBlock);
+  std::swap(m_nInBlock, other.m_nInBlock);
+  m_Free.swap(other.m_Free);
 }
 
 bool ValueList::Contains(const ValueNode* node) const {

@@ -118,6 +118,9 @@ class ValueList {
   // Whether the node belongs to this list (linear; for checks of cached
   // pointers).
   bool Contains(const ValueNode* node) const;
+  // Exchanges the whole contents with another list; the nodes stay where
+  // they are, so pointers into either list stay good (now into the other).
+  void Swap(ValueList& other) noexcept;
 
  private:
   // A new node named `name`, not yet linked.

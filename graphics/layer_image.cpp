@@ -6,6 +6,7 @@
 #include "framework/arc.h"
 #include "framework/globals.h"
 #include "framework/huffman.h"
+#include "framework/script_fault.h"
 #include "graphics/blit.h"
 #include "platform/dialog.h"
 #include "platform/file.h"
@@ -15,8 +16,12 @@ namespace {
 
 SpriteToneHook g_pToneHook = nullptr;
 
+// A picture the script names that is not there (or not a picture) is a
+// fault of the script: told at its line too.
 void ShowPictureBox(const std::string& what, const char* caption) {
-  pl::MessageBox(GetMainWindowHandle(), std::string(SJ("不正なグラフィック指定：")) + what, caption, pl::MB_OK);
+  const std::string text = std::string(SJ("不正なグラフィック指定：")) + what;
+  WriteScriptFaultLine(text, caption);
+  pl::MessageBox(GetMainWindowHandle(), text, caption, pl::MB_OK);
 }
 
 bool EndsWithBmp(const std::string& name) {

@@ -182,7 +182,7 @@ void MakeViewableBmp(std::string& fileName, std::vector<std::uint8_t>& bytes) {
 }
 
 void PictureBox(const std::string& what, const char* caption) {
-  pl::MessageBox(GetMainWindowHandle(), std::string(SJ("不正なグラフィック指定：")) + what, caption, pl::MB_OK);
+  ScriptBox(std::string(SJ("不正なグラフィック指定：")) + what, caption);
 }
 
 }  // namespace

@@ -48,10 +48,6 @@ std::int32_t CheckedCount(const char* cmd, std::int32_t count) {
   return count;
 }
 
-void WarnRecreate(const char* cmd, bool exists) {
-  if (exists) SceneDebugBox(FormatText(SJ("%s コマンドで作成済みのテーブルを作り直します。"), cmd));
-}
-
 // Loads a picture into the record with the loader's own boxes; an empty
 // name empties the record.
 bool LoadPicture(CLayerImage& rec, const std::string& name, int kind) {
@@ -339,7 +335,6 @@ void CmdWnd(CScriptEngine& eng, CScriptFrame&) {
     SceneDebugBox(SJ("wnd 数指定に 0 以下は渡せません。"));
     count = 1;
   }
-  WarnRecreate("wnd", t->WindowCount() > 0);
   t->CreateWindows(CheckedCount("wnd", count));
 }
 
@@ -439,7 +434,6 @@ void CmdBtn(CScriptEngine& eng, CScriptFrame&) {
     SceneDebugBox(msg);
     return;
   }
-  WarnRecreate("btn", t->ButtonCount() > 0);
   t->CreateButtons(CheckedCount("btn", index));
 }
 
@@ -448,7 +442,9 @@ void CmdSpr(CScriptEngine& eng, CScriptFrame&) {
   if (!t) return;
   const std::int32_t count = ScriptArgInt(eng, 1);
   if (count <= 0) return;
-  WarnRecreate("spr", t->SpriteCount() > 0);
+  // A table made again replaces the old one without a word, as every
+  // allocation command does: a title script declares its tables after each
+  // return to it, and the script never stops here.
   t->CreateSprites(CheckedCount("spr", count));
 }
 
@@ -543,7 +539,6 @@ void CmdGg(CScriptEngine& eng, CScriptFrame&) {
     SceneDebugBox(msg);
     return;
   }
-  WarnRecreate("gg", t->GaugeCount() > 0);
   t->CreateGauges(CheckedCount("gg", index));
 }
 

@@ -363,7 +363,7 @@ bool ShowSprite(std::int32_t index, std::int32_t xOrCode, const std::string& nam
   }
   const bool shown = s->m_szName[0] != '\0';
   if (PositionCode(xOrCode) == kPosKeep && !shown) {
-    ShowWarning(SJ("表示されていないスプライトに【NON】コマンドを指定しています。"));
+    ScriptWarning(SJ("表示されていないスプライトに【NON】コマンドを指定しています。"));
   }
   if (shown) KeepOldPicture();
   if (LoadLayerImage(*s, name.c_str(), 1, GraphicsArc(), 1, 1) != 1) return false;
@@ -398,7 +398,7 @@ void HideSprite(std::int32_t index) {
 void HideSpriteChecked(std::int32_t index) {
   CObjectTables* t = GetObjectTables();
   const CLayerImage* s = t ? t->SpriteAt(index) : nullptr;
-  if (s && s->m_szName[0] == '\0') ShowWarning(SJ("表示されていないスプライトに【NON】コマンドを指定しています。"));
+  if (s && s->m_szName[0] == '\0') ScriptWarning(SJ("表示されていないスプライトに【NON】コマンドを指定しています。"));
   HideSprite(index);
 }
 

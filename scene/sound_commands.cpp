@@ -262,7 +262,7 @@ void CmdAvi(CScriptEngine& eng, CScriptFrame&) {
   if (PlayAvi(GetMainWindowHandle(), &AviDeviceId(), path.c_str()) != 0) {
     // Nothing plays, so nothing would end the wait but a click (and auto
     // mode gives none): the author is told, and the script goes on.
-    ShowWarning((std::string(SJ("ムービーの読み込みエラーです。\n")) + pl::DisplayPath(path)).c_str());
+    ScriptWarning(std::string(SJ("ムービーの読み込みエラーです。\n")) + pl::DisplayPath(path));
     if (Scene().m_nPendingState == PND_MOVIE) SetPending(eng, 0);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "framework/app_base.h"
 #include "framework/arc.h"
+#include "framework/script_fault.h"
 #include "framework/sjis.h"
 #include "platform/dialog.h"
 #include "platform/file.h"
@@ -39,7 +40,10 @@ SoundRequestSettings CurrentSettings() {
   return s;
 }
 
+// The requests come from the script's commands: their faults are told at
+// the script's line too.
 void RequestBox(const std::string& text, const char* caption) {
+  WriteScriptFaultLine(text, caption);
   if (CSoundSystem* snd = GetSoundSystem()) {
     snd->ReportBox(text, caption);
   } else {
@@ -229,6 +233,7 @@ int PlaySoundByKind(std::int32_t mode, std::string_view nameIn, std::string_view
     std::string text(tooLong);
     const std::size_t at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, name);
+    WriteScriptFaultLine(text, {});
     ShowWarning(text.c_str());
     name = sjis::CutBounded(name, limit);
   };

@@ -169,16 +169,24 @@ TEST_F(EngineRun, AScriptThatNeverWaitsDoesNotFreezeTheWindow) {
   EXPECT_EQ(Utf8(fake.boxes[0].caption), "確認");
 }
 
-TEST_F(EngineRun, WithoutAStartScriptTheStubRunsAndTheWindowStillCloses) {
+// Without its first script the story cannot begin: the box says so and the
+// program ends by itself, as after the quit question's yes (its files
+// written), rather than leaving a window where nothing runs.
+TEST_F(EngineRun, WithoutAStartScriptTheBoxIsShownAndTheProgramEnds) {
   startScript.clear();
-  onPump = [&](int count) { CloseAt(count, 20); };
+  onPump = [&](int count) { CloseAt(count, 3000); };
   ASSERT_TRUE(kvtest::WriteFile(folder / "placeholder", ""));
   pl::SetProgramFolder(folder.path());
   exitCode = KivzoMain(globals, nullptr);
   EXPECT_EQ(exitCode, 0);
-  ASSERT_GE(fake.boxes.size(), 2u) << Texts(fake.boxes);
-  EXPECT_EQ(Utf8(fake.boxes[0].caption), "エラー") << Texts(fake.boxes);
-  EXPECT_EQ(Utf8(fake.boxes.back().caption), "確認");
+  // (The empty folder has no cells either: the first run tells of those.)
+  std::vector<pl::RecordedBox> boxes;
+  for (const pl::RecordedBox& b : fake.boxes)
+    if (Utf8(b.caption) != "メッセージ") boxes.push_back(b);
+  ASSERT_EQ(boxes.size(), 1u) << Texts(fake.boxes);
+  EXPECT_EQ(Utf8(boxes[0].caption), "エラー");
+  EXPECT_EQ(Utf8(boxes[0].text), "「 START 」スクリプトファイルは存在しません。");
+  EXPECT_TRUE(pl::FileExists("K:\\save\\system.dat"));
 }
 
 TEST_F(EngineRun, ShutdownWritesTheReadMarksAndTheSettings) {

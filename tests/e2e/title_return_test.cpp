@@ -238,6 +238,46 @@ TEST_P(TitleReturnOfAGame, LeavesNothingOfTheGameOnTheTitle) {
 INSTANTIATE_TEST_SUITE_P(Scenes, TitleReturnOfAGame, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<GameCase>& i) { return kvtest::CaseName(i.param.what); });
 
+// A title that declares its own tables (as a title written to stand on its
+// own does) over the tables START made: at the first start, after a return
+// by the menu's question and after the script's `backtitle`, the title
+// comes up as it first did and no box stops it.
+TEST_F(TitleReturn, ATitleThatDeclaresItsTablesComesUpAfterEveryReturnWithoutABox) {
+  std::vector<std::string> start(std::begin(kStart), std::end(kStart));
+  start.insert(start.begin() + 3, "var(%round)");
+  std::vector<std::string> title = {"::START", "", "spr(5)", "wnd(1)", "btn(8)", "gg(1)", "wnd(0,2,12,420)",
+                                    "wnd(0,1,1000,170)"};
+  title.insert(title.end(), std::begin(kTitle) + 2, std::end(kTitle));
+  // The first round waits for the menu; the second goes back by itself.
+  const std::vector<std::string> game = {"::START", "", "%round+=1", "bgon(\"bg03\",0,0)", "ud(0)",
+                                         "%ready=1", "^if(%round==2)", "wait(1500)", "backtitle()", "^endi",
+                                         "^wh(1==1)", "wait(1000)", "^endw", "::END"};
+  ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", Lines(start)));
+  ASSERT_TRUE(kvtest::WriteFile(folder / "txt/TITLE.TXT", Lines(title)));
+  ASSERT_TRUE(kvtest::WriteFile(folder / "txt/GAME.TXT", Lines(game)));
+
+  Picture first, byMenu, byScript;
+  std::string caption;
+  LookAtTitle("the title at the start", &first, &caption);
+  ClickTitleButton("start", 0);
+  DoSettled("the game's scene", [this] { return Var("ready") == 1 && Var("round") == 1 && !ScreenOpen(); },
+            [this] { fake.InjectMenuChoice(IDM_TITLE); }, 40);
+  AnswerYes("the title question");
+  LookAtTitle("the title after the menu's return", &byMenu, &caption);
+  ClickTitleButton("start again", 0);
+  Do("the second round", [this] { return Var("round") == 2; }, {}, 20000);
+  LookAtTitle("the title after backtitle", &byScript, &caption);
+  Play();
+
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_TRUE(AllStepsDone()) << "stopped at: " << failedStep;
+  EXPECT_TRUE(OtherBoxes().empty()) << kvtest::Texts(OtherBoxes());
+  ASSERT_FALSE(first.Empty());
+  EXPECT_GT(first.Lit(kvtest::kWholeScreen), 10000) << "the first title is black";
+  EXPECT_EQ(byMenu.Differs(first, kvtest::kWholeScreen, 6), 0) << "the title after the menu's return";
+  EXPECT_EQ(byScript.Differs(first, kvtest::kWholeScreen, 6), 0) << "the title after backtitle";
+}
+
 // The one caption, by small scripts without the sample: what the window
 // shows after the script's `title`, `memo` and `backtitle`, and what the
 // version box names as the game. "<start>" stands for the caption the

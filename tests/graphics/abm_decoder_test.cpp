@@ -249,7 +249,7 @@ TEST_F(AbmTest, ImpossibleSizesAreRefused) {
   }
   // frames x height past what a buffer holds
   CAbmImage img;
-  EXPECT_EQ(img.Load(Make("variant 3\nsize 1 20000\nframe\nframe\n")), 0);
+  EXPECT_EQ(img.Load(Make("variant 3\nsize 1 20000\nshort\nframe\nframe\n")), 0);
 }
 
 // Every prefix of every fixture decodes without reading past it, and what

@@ -107,7 +107,7 @@ TEST_F(LayerImageTest, MissingAndBadPicturesLeaveTheRecord) {
       {"huge", "ファイルリードエラー"},                     // impossible size
   };
   Loose(Recipe("deep32", "variant 32\nbitcount 32\nsize 1 1\npx FF000000\n"), "deep32.bmp");
-  Loose(Recipe("huge", "variant 32\nsize 0x7FFFFFFF 2\n"), "huge.abm");
+  Loose(Recipe("huge", "variant 32\nsize 0x7FFFFFFF 2\nshort\n"), "huge.abm");
   for (const auto& c : cases) {
     fake_.boxes.clear();
     EXPECT_EQ(LoadLayerImage(rec, c.name, 0, nullptr, 0, 0), 0) << c.name;

@@ -85,7 +85,7 @@ class EffectsTest : public SceneScriptTest {
   // The script with `n` sprites, one window and four buttons and gauges
   // made, then the lines.
   void RunWith(std::initializer_list<std::string> lines, int sprites = 4) {
-    tables.FreeAll();  // made afresh without the remake warnings
+    tables.FreeAll();  // every run starts from empty tables
     std::vector<std::string> all = Window0Lines();
     all.push_back("spr(" + std::to_string(sprites) + ")");
     all.push_back("btn(4)");

@@ -227,16 +227,20 @@ TEST_F(ObjectTablesTest, EveryIndexOutsideItsTableGetsTheCommandsMessage) {
   EXPECT_EQ(tables.SpriteAt(-1), nullptr);
 }
 
-TEST_F(ObjectTablesTest, ATableMadeAgainReplacesTheOldOneAndKeepsTheCurrentWindowInside) {
+TEST_F(ObjectTablesTest, ATableMadeAgainQuietlyReplacesTheOldOneAndKeepsTheCurrentWindowInside) {
   Run({"::START", "wnd(3)", ">2", "wnd(0,2,5,5)", "wnd(2)"});
-  EXPECT_EQ(TakeBoxes(), Strings{"デバッグ:wnd コマンドで作成済みのテーブルを作り直します。"});
+  EXPECT_TRUE(TakeBoxes().empty());
   EXPECT_EQ(tables.WindowCount(), 2);
   EXPECT_EQ(tables.CurrentIndex(), 0);
   EXPECT_EQ(tables.WindowAt(0)->m_nX, 0);
   // A sub-command the command does not know is a creation too.
   Run({"::START", "gg(2)", "gg(4,99)"});
-  EXPECT_EQ(TakeBoxes(), Strings{"デバッグ:gg コマンドで作成済みのテーブルを作り直します。"});
+  EXPECT_TRUE(TakeBoxes().empty());
   EXPECT_EQ(tables.GaugeCount(), 4);
+  Run({"::START", "spr(2)", "spr(3)", "btn(1)", "btn(2)"});
+  EXPECT_TRUE(TakeBoxes().empty());
+  EXPECT_EQ(tables.SpriteCount(), 3);
+  EXPECT_EQ(tables.ButtonCount(), 2);
 }
 
 TEST_F(ObjectTablesTest, WindowSelectionTakesOverTheShownState) {

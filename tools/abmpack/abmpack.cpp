@@ -29,6 +29,9 @@
 //         groups N / frames N / seqsize N   counts as written
 //         frameoffset K N    frame table entry K as written
 //         cut N              the file cut to N bytes
+//         short              the pixels may be fewer than the size (a
+//                            short file on purpose); otherwise such a
+//                            recipe is refused, naming the line
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +98,7 @@ struct Image {
   bool hasGiven = false;
   std::int32_t x = 0, y = 0, w = 0, h = 0;
   int group = 0;
+  int line = 0;  // the recipe line that began it ('frame' or 'part')
 };
 
 struct Recipe {
@@ -108,7 +112,40 @@ struct Recipe {
   std::vector<int> order;
   long long gap = 0, groups = -1, frames = -1, seqSize = -1, cut = -1;
   std::map<int, long long> frameOffsets;
+  int sizeLine = 0;  // the recipe line of 'size'
+  bool shortOnPurpose = false;
 };
+
+// An image given fewer pixels than its size would be coded short without a
+// word (a rows-wise format pads the rest with black): a recipe that does so
+// is refused, naming the line of the size or of the frame. Bytes given as
+// they are ('pairs') and a file made short on purpose ('cut', 'short') are
+// what they say.
+void CheckPixelCounts(const Recipe& r) {
+  if (r.cut >= 0 || r.shortOnPurpose) return;
+  const bool indexed = r.variant == 8 || r.variant == 248;
+  auto check = [&](const Image& im, long long w, long long h, int line, const std::string& what) {
+    if (im.hasGiven) return;
+    const long long want = w * (h < 0 ? -h : h);
+    const long long have = static_cast<long long>(indexed ? im.index.size() : im.px.size());
+    if (have >= want) return;
+    Fail("line " + std::to_string(line) + ": " + what + " of " + std::to_string(w) + " x " +
+         std::to_string(h < 0 ? -h : h) + " needs " + std::to_string(want) + " pixels, the recipe gives " +
+         std::to_string(have));
+  };
+  if (r.variant != 1 && r.variant != 2 && r.variant != 3) {
+    check(r.images[0], r.width, r.height, r.sizeLine, "the size");
+    return;
+  }
+  for (std::size_t i = 1; i < r.images.size(); ++i) {
+    const Image& im = r.images[i];
+    if (r.variant == 2) {
+      check(im, im.w, im.h, im.line, "the part");
+    } else {
+      check(im, r.width, r.height, im.line, "the frame");
+    }
+  }
+}
 
 Bytes SingleData(const Recipe& r, const Image& im) {
   if (im.hasGiven) return im.given;
@@ -223,7 +260,7 @@ Recipe ParseRecipe(const std::string& text) {
     Image& cur = r.images.back();
     if (cmd == "variant") need(1), r.variant = static_cast<int>(Num(t[1]));
     else if (cmd == "bitcount") need(1), r.bitCount = Num(t[1]);
-    else if (cmd == "size") need(2), r.width = static_cast<int>(Num(t[1])), r.height = static_cast<int>(Num(t[2]));
+    else if (cmd == "size") need(2), r.width = static_cast<int>(Num(t[1])), r.height = static_cast<int>(Num(t[2])), r.sizeLine = lineNo;
     else if (cmd == "offset") need(1), r.offset = Num(t[1]);
     else if (cmd == "palette") {
       need(4);
@@ -232,9 +269,11 @@ Recipe ParseRecipe(const std::string& text) {
       for (int c = 0; c < 3; ++c) r.palette[4 * i + c] = static_cast<std::uint8_t>(Num(t[2 + c]));
     } else if (cmd == "frame") {
       r.images.emplace_back();
+      r.images.back().line = lineNo;
     } else if (cmd == "part") {
       need(5);
       Image im;
+      im.line = lineNo;
       im.x = static_cast<std::int32_t>(Num(t[1]));
       im.y = static_cast<std::int32_t>(Num(t[2]));
       im.w = static_cast<std::int32_t>(Num(t[3]));
@@ -281,8 +320,10 @@ Recipe ParseRecipe(const std::string& text) {
     else if (cmd == "seqsize") need(1), r.seqSize = Num(t[1]);
     else if (cmd == "frameoffset") need(2), r.frameOffsets[static_cast<int>(Num(t[1]))] = Num(t[2]);
     else if (cmd == "cut") need(1), r.cut = Num(t[1]);
+    else if (cmd == "short") r.shortOnPurpose = true;
     else Fail("line " + std::to_string(lineNo) + ": unknown command " + cmd);
   }
+  CheckPixelCounts(r);
   return r;
 }
 

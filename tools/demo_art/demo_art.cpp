@@ -2,7 +2,7 @@
 // alpha, or 24-bit for the cells), which abmpack then turns into the
 // engine's pictures.
 //
-//   demo_art OUT_FOLDER
+//   demo_art OUT_FOLDER   (made, with the folders above it, when missing)
 // writes, into OUT_FOLDER:
 //   bg01.bmp, bg02.bmp        1024 x 600 backgrounds (a hill at dusk, a town
 //                             at night)
@@ -27,6 +27,7 @@
 // Everything is drawn here from shapes: no outside art.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -377,6 +378,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string out = argv[1];
+  // The folder is made when it is not there yet (with the folders above it).
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  if (ec || !std::filesystem::is_directory(out)) {
+    std::fprintf(stderr, "demo_art: cannot make the folder %s: %s\n", out.c_str(),
+                 ec ? ec.message().c_str() : "a file of that name is in the way");
+    return 1;
+  }
   const Canvas dusk = DuskHill(), night = NightTown();
   bool ok = Write(out, "bg01", dusk, false) && Write(out, "bg02", night, false);
   const Look mina{Rgb(120, 70, 60), Rgb(84, 46, 44), Rgb(236, 120, 140), Rgb(190, 80, 110), Rgb(170, 90, 60), Rgb(250, 210, 90),

@@ -1,0 +1,111 @@
+// Every script fault (a line the engine cannot take, a picture the script
+// names that is not there) is also written to the standard error as
+// "SCRIPT:LINE: [caption] text", LINE being the physical line of the
+// script's source file as an editor counts it (comment lines, macro
+// definitions and message text joined over several lines count as the
+// lines they are); the boxes keep their own texts.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/text.h"
+#include "tests/e2e/scene_script_fixture.h"
+
+namespace {
+
+using kvtest::Texts;
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return pl::Utf8ToCp932(s);
+}
+
+// The lines of the standard error that name one of the scripts.
+std::vector<std::string> PlacedLines(const std::string& err) {
+  std::vector<std::string> out;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("START:", 0) == 0 || line.rfind("SUB:", 0) == 0) out.push_back(line);
+  }
+  return out;
+}
+
+struct ScriptFaultPlace : kvtest::SceneScript {};
+
+TEST_F(ScriptFaultPlace, EachFaultIsWrittenWithItsScriptAndPhysicalLine) {
+  startScript = Lines({
+      "::START",                         // 1
+      "",                                // 2
+      "# a comment line takes no number",  // 3
+      "var(%done)",                      // 4
+      "^macro(\"broken\")",              // 5
+      "# the macro's own lines",         // 6
+      "%done=0",                         // 7
+      "boom(1)",                         // 8
+      "^endm",                           // 9
+      "chonn(1)",                        // 10
+      "broken",                          // 11
+      "^gsb(SUB)",                       // 12
+      "%done=1",                         // 13
+      "^wh(1==1)",                       // 14
+      "wait(1000)",                      // 15
+      "^endw",                           // 16
+      "「長い文が",                      // 17
+      "　二行目に続く。」",              // 18
+      "[]ここに半角3の数字。",           // 19
+      "[ミナ",                           // 20
+      "「やあ」",                        // 21
+      "::END",                           // 22
+  });
+  ASSERT_TRUE(kvtest::WriteFile(folder / "txt/SUB.TXT",
+                                Lines({"::START", "", "# sub", "nope(2)", "%done==1", "spr(1)", "bgon(\"nothere\",0,0)",
+                                       "seon(\"nosound\",0,0)", "avi(\"nomovie\")", "^ret", "::END"})));
+  // The game's effects archive, which holds another sound than the one named.
+  const std::string wav = folder / "other.wav";
+  ASSERT_EQ(kvtest::RunCommand(kvtest::ToolPath("gensound") + " wav '" + wav + "' --seconds 0.1"), 0);
+  ASSERT_EQ(kvtest::RunCommand(kvtest::ToolPath("aospack") + " '" + (folder / "SE.AOS") + "' 'other.wav=" + wav + "'"), 0);
+  onPump = [&](int count) {
+    if (Var("done") == 1 || count == 3000) {
+      onPump = nullptr;
+      QuitYes();
+    }
+  };
+  testing::internal::CaptureStderr();
+  Run();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(Var("done"), -999) << "(the engine is gone after the run)";
+  const std::string movie = pl::Cp932ToUtf8(pl::DisplayPath("K:\\nomovie.avi"));
+  const std::vector<std::string> expected = {
+      "START:19: [表示文字列が不正です。] []ここに半角3",
+      "START:20: [デバッグ] 名前表示指定が不正です。",
+      "START:10: [デバッグ] chonn は命令でもマクロでもありません。",
+      "START:8: [デバッグ] boom は命令でもマクロでもありません。",
+      "SUB:4: [デバッグ] nope は命令でもマクロでもありません。",
+      // A fault the engine shows as a warning has no caption of its own.
+      "SUB:5: 不正なオペレータ【==】が指定されています。",
+      // A picture the script names that is not there.
+      "SUB:7: [ファイルオープンエラー] 不正なグラフィック指定：nothere",
+      // A sound the script names that its archive does not hold, and a
+      // movie that is not there.
+      "SUB:8: [警告] 「 nosound 」　サウンドファイルオープンに失敗しました。",
+      "SUB:9: ムービーの読み込みエラーです。 " + movie,
+      // The return from SUB loads START again, and its reading meets them again.
+      "START:19: [表示文字列が不正です。] []ここに半角3",
+      "START:20: [デバッグ] 名前表示指定が不正です。",
+  };
+  EXPECT_EQ(PlacedLines(err), expected) << err;
+  // The boxes say what they always said.
+  const auto boxes = OtherBoxes();
+  ASSERT_EQ(boxes.size(), expected.size()) << Texts(fake.boxes);
+  EXPECT_EQ(kvtest::Utf8(boxes[2].text), "chonn は命令でもマクロでもありません。");
+  EXPECT_EQ(kvtest::Utf8(boxes[2].caption), "デバッグ");
+  EXPECT_EQ(kvtest::Utf8(boxes[0].text), "[]ここに半角3");
+  EXPECT_EQ(kvtest::Utf8(boxes[0].caption), "表示文字列が不正です。");
+}
+
+}  // namespace
