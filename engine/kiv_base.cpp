@@ -605,7 +605,7 @@ void CKivBase::OnChannelFinished(int channel) {
     snd->HaltChannel(channel);
     c.m_bFinished.store(0);
     if (channel == 3 && snd->m_nSeMode.load() == 3) {
-      if (Scene().m_nPendingState != 0x20000) EndWait();
+      if (Scene().m_nPendingState != PND_HELD) EndWait();
       // The waited effect is over: it was one played once, and a later
       // effect on this channel ends no wait of its own.
       snd->m_nSeMode.store(1);
@@ -915,7 +915,7 @@ int CKivBase::QuickLoad() {
   if (!m_Script.m_bLoadEnabled) return 0;
   SaveGameContext ctx{m_Script, m_SlotScene, m_SaveData.m_ReadMarks, std::string()};
   const int loaded = LoadGame(ctx, kQuickSlot, 1);
-  if (loaded == 1) m_SaveMode.m_nResult = 101;
+  if (loaded == 1) m_SaveMode.m_nResult = kSaveResultQuickSlot;
   return loaded;
 }
 

@@ -70,7 +70,7 @@ ValueNode* LastPageEnd(ValueList& list) {
 bool CurrentWindowShown() {
   CObjectTables* t = Tables();
   const CTextWindow* w = t ? t->CurrentWindow() : nullptr;
-  return w && w->m_nState == 1;
+  return w && w->m_nState == kWindowShown;
 }
 
 bool InViewableWait() {

@@ -193,8 +193,8 @@ bool DrawScriptButtons(VirtualScreen* layer) {
   bool drawn = false;
   for (std::int32_t i = 0; i < t->ButtonCount(); ++i) {
     CScriptButton* b = t->ButtonAt(i);
-    if (!b || !b->m_Image.m_szName[0] || b->m_nState == 3) continue;
-    b->m_nState = 0;
+    if (!b || !b->m_Image.m_szName[0] || b->m_nState == kScriptButtonHidden) continue;
+    b->m_nState = kLookNormal;
     DrawLayerImage(b->m_Image, b->m_Image.m_nX, b->m_Image.m_nY, layer, 0, 2, 255, 0, 0);
     DrawCaption(*b, layer);
     drawn = true;
@@ -207,7 +207,7 @@ void RedrawScriptButtons(VirtualScreen* scene, VirtualScreen* shown) {
   if (!t) return;
   for (std::int32_t i = 0; scene && i < t->ButtonCount(); ++i) {
     CScriptButton* b = t->ButtonAt(i);
-    if (!b || !b->m_Image.m_szName[0] || b->m_nState == 3) continue;
+    if (!b || !b->m_Image.m_szName[0] || b->m_nState == kScriptButtonHidden) continue;
     DrawLayerImage(b->m_Image, b->m_Image.m_nX, b->m_Image.m_nY, scene, 0, 2, 255, 0, 0);
     DrawCaption(*b, scene);
   }
@@ -216,7 +216,7 @@ void RedrawScriptButtons(VirtualScreen* scene, VirtualScreen* shown) {
   // the scene layer keeps the normal look the hover code restores from.
   for (std::int32_t i = 0; i < t->ButtonCount(); ++i) {
     CScriptButton* b = t->ButtonAt(i);
-    if (!b || !b->m_Image.m_szName[0] || b->m_nState == 0 || b->m_nState == 3) continue;
+    if (!b || !b->m_Image.m_szName[0] || b->m_nState == kLookNormal || b->m_nState == kScriptButtonHidden) continue;
     DrawLayerImage(b->m_Image, b->m_Image.m_nX, b->m_Image.m_nY, shown, b->m_nState, 2, 255, 0, 0);
     DrawCaption(*b, shown);
   }
@@ -312,7 +312,7 @@ void RedrawMessageWindow(int sourceLayer, CTextWindow& w, int destinationLayer) 
     CLayerImage& img = b.m_Image;
     const int x = w.m_nX + img.m_nX, y = w.m_nY + img.m_nY;
     const bool automode = std::string_view(b.m_szAction) == "automode";
-    if (!hovered && mouseOnScreen && b.m_nState != 3 &&
+    if (!hovered && mouseOnScreen && b.m_nState != kWindowButtonDisabled &&
         InsideMouseRect(mouse.x, mouse.y, x, y, img.m_nWidth, StateHeight(img, 2))) {
       hovered = &b;
       continue;

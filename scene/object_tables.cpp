@@ -295,7 +295,7 @@ void CObjectTables::ResetWindows(bool currentOnly) {
     if (currentOnly && i != m_nCurrentWindow) continue;
     CTextWindow& w = *m_Windows[static_cast<std::size_t>(i)];
     w.HomeText();
-    w.m_nState = 2;
+    w.m_nState = kWindowOff;
   }
 }
 
@@ -311,7 +311,7 @@ void CObjectTables::HideAllObjects() {
   // must not draw the old caption over its picture.
   for (auto& b : m_Buttons) {
     b->m_Image.m_szName[0] = '\0';
-    b->m_nState = 3;
+    b->m_nState = kScriptButtonHidden;
     b->m_bPressed = 0;
     b->m_szCaption[0] = '\0';
   }

@@ -59,7 +59,7 @@ int WindowOpacity255() {
   return std::clamp(percent * 255 / 100, 0, 255);
 }
 
-bool WindowShown(const CTextWindow* w) { return w && w->m_nState == 1; }
+bool WindowShown(const CTextWindow* w) { return w && w->m_nState == kWindowShown; }
 
 // The window picture's part inside the rectangle, over what the rectangle
 // holds already. Only the pixel kinds a window picture comes in are drawn;
@@ -284,8 +284,8 @@ void RedrawLayers(int mode) {
   bool shownAgain = false;
   for (std::int32_t i = 0; i < t->WindowCount(); ++i) {
     CTextWindow* w = t->WindowAt(i);
-    if (w && w->m_nState == 0) {
-      w->m_nState = 1;
+    if (w && w->m_nState == kWindowHidden) {
+      w->m_nState = kWindowShown;
       shownAgain = true;
     }
   }

@@ -64,13 +64,13 @@ void RedrawUnderButton(VirtualScreen* destination, int x, int y, int width, int 
     return;
   }
   CTextWindow* w = t ? t->CurrentWindow() : nullptr;
-  if (w && w->m_nState == 1) DrawWindowRegion(destination, x, y, width, height);
+  if (w && w->m_nState == kWindowShown) DrawWindowRegion(destination, x, y, width, height);
 }
 
 bool WeatherOrOverlayActive() {
   const CWeather* w = GetWeather();
   const COverlay* o = GetOverlay();
-  return (w && w->m_nState != 0) || (o && o->m_nState != 0);
+  return (w && w->m_nState != kLayerOff) || (o && o->m_nState != kLayerOff);
 }
 
 // Whether the `raster` wave owes a step: from the start of each render tick
@@ -114,7 +114,7 @@ void DrawLayersOfTheTick(VirtualScreen* screen, int tick) {
 }
 
 void OverlayOff() {
-  if (COverlay* o = GetOverlay()) o->m_nState = 0;
+  if (COverlay* o = GetOverlay()) o->m_nState = kLayerOff;
 }
 
 }  // namespace

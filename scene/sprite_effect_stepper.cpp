@@ -99,7 +99,7 @@ void RedrawWindowText() {
   CObjectTables* t = Tables();
   CMessageText* text = Presentation().m_pText;
   const CTextWindow* w = t ? t->CurrentWindow() : nullptr;
-  if (text && w && w->m_nState == 1) text->ResetWindowText(nullptr, false);
+  if (text && w && w->m_nState == kWindowShown) text->ResetWindowText(nullptr, false);
 }
 
 int ShakeEnd() {

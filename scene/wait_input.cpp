@@ -37,9 +37,6 @@ constexpr int kToLayer0 = 3;
 constexpr int kFromLayer2 = 1;
 // Window buttons are drawn with three looks: normal, hover, pressed.
 constexpr int kButtonRowsLessOne = 2;
-constexpr int kLookNormal = 0, kLookHover = 1, kLookPressed = 2;
-constexpr std::uint8_t kScriptButtonHidden = 3;
-constexpr std::int32_t kWindowButtonDisabled = 3;
 
 bool Skipping() {
   const std::int32_t m = Scene().m_nRunMode;
@@ -434,7 +431,7 @@ void OnLeftClick(int fromUser) {
       }
       if (OnSystemButton(fromUser, 0)) return;
       StopVoiceOnAdvance();
-      if (w->m_nState != 1) return;
+      if (w->m_nState != kWindowShown) return;
       ErasePromptCursor(*w);
       s.m_nPendingState = AfterLineWait();
       break;
@@ -443,12 +440,12 @@ void OnLeftClick(int fromUser) {
         NoWindowBox(state);
         return;
       }
-      if (w->m_nState != 1) return;
+      if (w->m_nState != kWindowShown) return;
       // Skipping stays disabled past the page end.
       if (s.m_nRunMode != RUN_NOSKIP) s.m_nRunMode = RUN_NORMAL;
       if (OnSystemButton(fromUser, 0)) return;
       StopVoiceOnAdvance();
-      if (CTextWindow* still = CurrentWindow(); still && still->m_nState == 1) ClearPageNow(*still);
+      if (CTextWindow* still = CurrentWindow(); still && still->m_nState == kWindowShown) ClearPageNow(*still);
       break;
     case PND_SLCT:
       if (fromUser != 1) return;
@@ -456,7 +453,7 @@ void OnLeftClick(int fromUser) {
         NoWindowBox(state);
         return;
       }
-      if (w->m_nState != 1) return;
+      if (w->m_nState != kWindowShown) return;
       if (!OnSystemButton(fromUser, 0)) OnChoiceClick(*w);
       break;
     case PND_BUTTON:
@@ -597,7 +594,7 @@ void PressWindowButton() {
         NoWindowBox(state);
         return;
       }
-      if (w->m_nState == 1) OnSystemButton(1, 1);
+      if (w->m_nState == kWindowShown) OnSystemButton(1, 1);
       break;
     case PND_BUTTON:
       OnButtonClick(1);
@@ -626,10 +623,10 @@ int OnRightClick() {
       for (std::int32_t i = 0; i < t->WindowCount(); ++i) {
         CTextWindow* w = t->WindowAt(i);
         if (!w) continue;
-        if (w->m_nState == 1) {
-          w->m_nState = 0;
+        if (w->m_nState == kWindowShown) {
+          w->m_nState = kWindowHidden;
           met = lastShown = true;
-        } else if (w->m_nState == 0) {
+        } else if (w->m_nState == kWindowHidden) {
           met = true;
           lastShown = false;
         }
@@ -662,8 +659,8 @@ int SetWindowsShown(int, int fromUser) {
   for (std::int32_t i = 0; i < t->WindowCount(); ++i) {
     const CTextWindow* w = t->WindowAt(i);
     if (!w) continue;
-    if (w->m_nState == 1) return 0;
-    if (w->m_nState == 0) {
+    if (w->m_nState == kWindowShown) return 0;
+    if (w->m_nState == kWindowHidden) {
       if (fromUser == 0) return 0;
       hidden = true;
     }
@@ -691,7 +688,7 @@ void OnKey(std::uint32_t bit) {
         NoWindowBox(PND_SLCT);
         return;
       }
-      if (w && w->m_nState == 0) return;
+      if (w && w->m_nState == kWindowHidden) return;
       if (s.m_nPendingState == PND_SLCT) {
         if (CMessageText* text = Text()) MoveHighlight(*text, *w, bit == KEY_UP);
       } else if (s.m_nPendingState == PND_BUTTON) {
@@ -733,7 +730,7 @@ void AdvanceAfterVoice() {
     }
   }
   CTextWindow* w = CurrentWindow();
-  const bool hidden = w && w->m_nState == 0;
+  const bool hidden = w && w->m_nState == kWindowHidden;
   switch (s.m_nPendingState) {
     case PND_PAUSE:
       if (hidden) {
@@ -805,7 +802,7 @@ void HoverAt(int x, int y) {
   ForgetClickedButtonOnceLeft(x, y);
   const std::uint32_t state = Scene().m_nPendingState;
   CTextWindow* w = CurrentWindow();
-  const bool shown = w && w->m_nState == 1;
+  const bool shown = w && w->m_nState == kWindowShown;
   if ((state == PND_PROMPT_PAGE || state == PND_FPROMPT || state == PND_SLCT) && shown) HoverSystemButtons(*w, x, y);
   if (state == PND_SLCT && shown) {
     // Choices are not drawn over the scene while the windows are hidden.
