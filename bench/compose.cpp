@@ -43,7 +43,7 @@ struct Stage {
   Stage() {
     CreateVirtualScreens(nullptr);
     ResetPresentation();
-    Presentation().m_pTables = &tables;
+    SetObjectTables(&tables);
     InstallSceneDrawHooks();
     tables.CreateSprites(9);
     Picture(*tables.SpriteAt(0), "bg", kScreenWidth, kScreenHeight, 24);

@@ -265,7 +265,6 @@ void CKivBase::StartEngine(pl::Window* hWnd) {
   InstallEffectCommands(m_Script);
   {
     ScenePresentation& look = Presentation();
-    look.m_pTables = &m_Tables;
     look.m_pText = &m_Text;
     look.m_pScript = &m_Script;
     look.m_pSettings = &m_SaveData.m_Settings;

@@ -35,11 +35,6 @@ CBuffer LayerView(const VirtualScreen* s) {
   return v;
 }
 
-CObjectTables* Tables() {
-  CObjectTables* t = Presentation().m_pTables;
-  return t ? t : GetObjectTables();
-}
-
 // The message window's own layer selectors (those of DrawWindowButton).
 VirtualScreen* SourceLayer(int selector) {
   return GetVirtualScreen(selector == 0 ? 1 : selector == 2 ? 3 : selector == 3 ? 0 : 2);
@@ -188,7 +183,7 @@ void PictureBox(const std::string& what, const char* caption) {
 }  // namespace
 
 bool DrawScriptButtons(VirtualScreen* layer) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t || !layer) return false;
   bool drawn = false;
   for (std::int32_t i = 0; i < t->ButtonCount(); ++i) {
@@ -203,7 +198,7 @@ bool DrawScriptButtons(VirtualScreen* layer) {
 }
 
 void RedrawScriptButtons(VirtualScreen* scene, VirtualScreen* shown) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t) return;
   for (std::int32_t i = 0; scene && i < t->ButtonCount(); ++i) {
     CScriptButton* b = t->ButtonAt(i);
@@ -223,7 +218,7 @@ void RedrawScriptButtons(VirtualScreen* scene, VirtualScreen* shown) {
 }
 
 void ComposeSprites(bool withSystemSprites) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   VirtualScreen* layer2 = GetVirtualScreen(2);
   VirtualScreen* layer3 = GetVirtualScreen(3);
   if (!t || !layer2) return;
@@ -520,7 +515,7 @@ void TakeGaugeOffLayer(const CGauge& g, VirtualScreen* layer) {
 }
 
 void DrawShownGauges(VirtualScreen* layer) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t || !layer) return;
   for (std::int32_t i = 0; i < t->GaugeCount(); ++i) {
     const CGauge* g = t->GaugeAt(i);

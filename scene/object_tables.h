@@ -172,8 +172,10 @@ class CObjectTables {
   std::vector<bool> m_OrderWarned;  // by sprite index
 };
 
-// The tables the command handlers work on (one per run, owned by the
-// engine object; null until set).
+// The tables the command handlers and the scene's drawing work on (one per
+// run, owned by the engine object; null until set, and again once the
+// engine has forgotten its presentation words). Every part of the scene
+// reaches them through these two.
 void SetObjectTables(CObjectTables* tables);
 CObjectTables* GetObjectTables();
 

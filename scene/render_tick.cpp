@@ -29,11 +29,6 @@ namespace {
 
 constexpr std::uint32_t kCursorFrameMs = 66;
 
-CObjectTables* Tables() {
-  CObjectTables* t = Presentation().m_pTables;
-  return t ? t : GetObjectTables();
-}
-
 CBuffer LayerView(const VirtualScreen* s) {
   CBuffer v;
   if (s && !s->m_Surface.Empty()) SetupDibHeader(v, kScreenWidth, 32, kScreenHeight, s->m_Surface.m_pcPix, GetMmxFlag());
@@ -54,7 +49,7 @@ int WindowOpacity255() {
   int percent = 100;
   if (p.m_pSettings)
     percent = p.m_pSettings->m_nWindowOpacity;
-  else if (const CObjectTables* t = Tables())
+  else if (const CObjectTables* t = GetObjectTables())
     percent = t->m_nWindowOpacity;
   return std::clamp(percent * 255 / 100, 0, 255);
 }
@@ -225,7 +220,7 @@ void RenderFrame() {
   if (AviDeviceId() != 0) return;
   CUBitBlt acc;
   if (ComposeFrame() == 1) acc.Add(0, 0, 0, 0, kScreenWidth, kScreenHeight);
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   CTextWindow* w = t ? t->CurrentWindow() : nullptr;
   SceneState& s = Scene();
   if (!WindowShown(w) || (s.m_nPendingState != PND_PROMPT_PAGE && s.m_nPendingState != PND_FPROMPT)) return;
@@ -248,7 +243,7 @@ int ComposeFrame() {
 }
 
 void RedrawLayers(int mode) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   VirtualScreen* layer1 = GetVirtualScreen(1);
   VirtualScreen* layer2 = GetVirtualScreen(2);
   if (!t || !layer2) return;
@@ -295,7 +290,7 @@ void RedrawLayers(int mode) {
 void DrawWindowRegion(VirtualScreen* target, int x, int y, int width, int height) {
   if (!target || width <= 0 || height <= 0) return;
   CopyRect(GetVirtualScreen(2), target, x, y, width, height);
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   CTextWindow* w = t ? t->CurrentWindow() : nullptr;
   if (WindowShown(w)) DrawFramePart(*w, target, x, y, width, height);
 }
@@ -326,7 +321,7 @@ int RecomposeScene() {
   ScenePresentation& p = Presentation();
   // 1. A blacked-out screen or a changed scene waits for its transition.
   if (p.m_pScript && (p.m_pScript->m_nScreenOut != 0 || p.m_pScript->m_bSceneChanged == 1)) return 0;
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t || !GetVirtualScreen(0) || !GetVirtualScreen(2) || !GetVirtualScreen(3)) return 0;
   // 2.
   bool animated = false;

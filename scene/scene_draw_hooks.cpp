@@ -14,18 +14,13 @@
 
 namespace {
 
-CObjectTables* Tables() {
-  CObjectTables* t = Presentation().m_pTables;
-  return t ? t : GetObjectTables();
-}
-
 bool IsBackground(const CLayerImage& rec) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   return t && t->SpriteAt(0) == &rec;
 }
 
 bool IsLastNormalSprite(const CLayerImage& rec) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t) return false;
   for (std::int32_t i = t->SpriteCount() - 1; i >= 0; --i) {
     const CLayerImage* s = t->SpriteAt(i);
@@ -37,7 +32,7 @@ bool IsLastNormalSprite(const CLayerImage& rec) {
 int WindowOpacityPercent() {
   const ScenePresentation& p = Presentation();
   if (p.m_pSettings) return p.m_pSettings->m_nWindowOpacity;
-  const CObjectTables* t = Tables();
+  const CObjectTables* t = GetObjectTables();
   return t ? t->m_nWindowOpacity : 100;
 }
 
@@ -45,7 +40,7 @@ int WindowOpacityPercent() {
 // otherwise the current window's picture does.
 void RedrawUnderButton(VirtualScreen* destination, int x, int y, int width, int height) {
   if (!destination || width <= 0 || height <= 0) return;
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (Scene().m_nPendingState == PND_BACKLOG) {
     if (!t) return;
     const CTextWindow& h = t->m_History;

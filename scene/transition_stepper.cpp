@@ -138,7 +138,7 @@ bool RebuildLayersIfNeeded() {
 }
 
 CTextWindow* CurrentWindow() {
-  CObjectTables* t = Presentation().m_pTables;
+  CObjectTables* t = GetObjectTables();
   return t ? t->CurrentWindow() : nullptr;
 }
 

@@ -43,12 +43,11 @@ bool Skipping() {
   return m == RUN_SKIPHELD || m == RUN_SKIP;
 }
 
-CObjectTables* Tables() { return Presentation().m_pTables; }
 CMessageText* Text() { return Presentation().m_pText; }
 CScriptEngine* Script() { return Presentation().m_pScript; }
 
 CTextWindow* CurrentWindow() {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   return t ? t->CurrentWindow() : nullptr;
 }
 
@@ -230,7 +229,7 @@ void MoveHighlight(CMessageText& text, CTextWindow& w, bool up) {
 }
 
 void MoveToButton(bool up) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t) return;
   std::vector<CScriptButton*> usable;
   for (std::int32_t i = 0; i < t->ButtonCount(); ++i) {
@@ -362,7 +361,7 @@ void HoverSystemButtons(CTextWindow& w, int px, int py) {
 }
 
 void HoverScriptButtons(int px, int py) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t) return;
   for (std::int32_t i = 0; i < t->ButtonCount(); ++i) {
     CScriptButton* b = t->ButtonAt(i);
@@ -512,7 +511,7 @@ int OnChoiceClick(CTextWindow& window) {
   } else {
     PresentScreenArea(window.m_nX, window.m_nY, window.m_nWidth, window.m_nHeight);
   }
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   ::SetPendingOp(OP_PAGE_CLEAR2, t ? t->CurrentIndex() : -1);
   text->ClearSpeakerName();
   SceneState& s = Scene();
@@ -557,7 +556,7 @@ int OnSystemButton(int fromUser, int lookOnly) {
 }
 
 int OnButtonClick(int press) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t) return 0;
   int px = 0, py = 0;
   GetCursorPoint(&px, &py);
@@ -617,7 +616,7 @@ int OnRightClick() {
     case PND_PROMPT_PAGE:
     case PND_FPROMPT:
     case PND_SLCT: {
-      CObjectTables* t = Tables();
+      CObjectTables* t = GetObjectTables();
       if (!t) return 0;
       bool met = false, lastShown = false;
       for (std::int32_t i = 0; i < t->WindowCount(); ++i) {
@@ -653,7 +652,7 @@ int OnRightClick() {
 }
 
 int SetWindowsShown(int, int fromUser) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t) return 0;
   bool hidden = false;
   for (std::int32_t i = 0; i < t->WindowCount(); ++i) {
@@ -748,8 +747,8 @@ void AdvanceAfterVoice() {
       }
       break;
     case PND_FPROMPT:
-      if (w && w->m_nState == 1) {
-        CObjectTables* t = Tables();
+      if (w && w->m_nState == kWindowShown) {
+        CObjectTables* t = GetObjectTables();
         ::SetPendingOp(OP_PAGE_CLEAR2, t ? t->CurrentIndex() : -1);
         if (CMessageText* text = Text()) text->ClearSpeakerName();
       } else if (hidden) {
