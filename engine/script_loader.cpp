@@ -12,6 +12,7 @@
 #include "engine/script_engine.h"
 #include "engine/value_node.h"
 #include "framework/arc.h"
+#include "framework/box_text.h"
 #include "framework/huffman.h"
 #include "framework/sjis.h"
 #include "platform/file.h"
@@ -213,7 +214,7 @@ void CollectLocalLabels(const ValueNode* first, ValueList& localLabels) {
 }
 
 void MissingScriptBox(std::string_view file) {
-  ScriptBox(FormatText(SJ("「 %s 」スクリプトファイルは存在しません。"), std::string(file).c_str()), SJ("エラー"));
+  ScriptBox(NamedBoxText(file, SJ("スクリプトファイルは存在しません。")), SJ("エラー"));
 }
 
 int LoadScriptFile(CScriptEngine& eng, std::string_view file, std::string_view label) {
@@ -238,8 +239,7 @@ int LoadScriptText(CScriptEngine& eng, std::string_view file, const std::string&
   const std::string wanted = label.empty() ? std::string("START") : std::string(label);
   const ValueNode* at = eng.m_Labels.Find(wanted);
   if (!at) {
-    ScriptBox(FormatText(SJ("「 %s 」ラベルは存在しません。\n「 %s 」ファイルを無効化します。"), wanted.c_str(),
-                         fileName.c_str()),
+    ScriptBox(NamedBoxText(wanted, SJ("ラベルは存在しません。\n")) + NamedBoxText(fileName, SJ("ファイルを無効化します。")),
               SJ("エラー"));
     SplitScript(kStubScript, eng.m_nMode, eng.m_Lines, eng.m_Labels, eng.m_Macros, &root.m_Vars);
     at = eng.m_Labels.Find("START");

@@ -10,6 +10,7 @@
 #include "engine/settings_record.h"
 #include "framework/app_base.h"
 #include "framework/arc.h"
+#include "framework/box_text.h"
 #include "framework/byte_io.h"
 #include "framework/display_mode.h"
 #include "framework/globals.h"
@@ -99,14 +100,14 @@ int ExportBmp(const std::string& fileName, const std::vector<std::uint8_t>& data
   if (pl::FileExists(path)) return 1;
   pl::File f;
   if (!f.OpenWrite(path, pl::File::kCreate | pl::File::kTruncate)) {
-    ShowWarning((std::string(SJ("「 ")) + pl::DisplayPath(path) + SJ(" 」出力ＢＭＰファイルの生成に失敗しました。")).c_str());
+    ShowWarning(NamedBoxText(pl::DisplayPath(path), SJ("出力ＢＭＰファイルの生成に失敗しました。")).c_str());
     return 0;
   }
   if (data.empty() || !f.WriteAt(0, data.data(), data.size()) || !f.Flush()) {
     const std::string written = f.NativePath();
     f.Close();
     std::remove(written.c_str());
-    ShowWarning((std::string(SJ("「 ")) + pl::DisplayPath(path) + SJ(" 」出力ＢＭＰファイルの書き込みに失敗しました。")).c_str());
+    ShowWarning(NamedBoxText(pl::DisplayPath(path), SJ("出力ＢＭＰファイルの書き込みに失敗しました。")).c_str());
     return 0;
   }
   return 1;
