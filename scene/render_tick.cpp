@@ -209,10 +209,7 @@ void AnimateCursor(CTextWindow& w, bool pageEnd, CDrawRect& acc) {
 }  // namespace
 
 void RenderFrame() {
-  struct LayerTick {
-    LayerTick() { BeginLayerTick(); }
-    ~LayerTick() { EndLayerTick(); }
-  } layerTick;
+  BeginLayerTick();
   UpdateSoundFades();
   // While an AVI plays, its frames are the window's picture: the scene
   // stands still behind it and nothing of it is presented over the movie.
