@@ -468,7 +468,7 @@ void CSlotScene::RestoreEngineWords(const SlotEngineWords& e) const {
       case kLayerOff:
         w->m_nState = kLayerOff;
         w->m_nAlpha = 0;
-        w->m_nPending = 3;
+        w->m_nPending = CWeather::kNoKind;
         break;
       case kLayerOn:
         // At full opacity with its particles from the start; a layer that

@@ -139,7 +139,7 @@ void CWeather::Start(int kind) {
     m_nPending = kind;
     return;
   }
-  m_nPending = 3;
+  m_nPending = kNoKind;
   m_nState = kLayerOn;
   m_nKind = kind < 0 ? 2 : kind > 2 ? 0 : kind;
   m_nAlpha = 255;
@@ -172,7 +172,7 @@ void CWeather::Tick(CBuffer& target, int tick) {
   }
   if (m_nAlpha == 0) {
     m_nState = kLayerOff;
-    if (m_nPending != 3) Start(m_nPending);
+    if (m_nPending != kNoKind) Start(m_nPending);
   }
   if (m_nState == kLayerOff || (m_pNoEffect && *m_pNoEffect == 1)) return;
   for (WeatherParticle& p : m_Particles) MoveParticle(p, tick, target);

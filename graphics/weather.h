@@ -35,6 +35,7 @@ class CWeather {
  public:
   static constexpr int kParticles = 64;
   static constexpr int kLarge = 16;  // the first 16 particles are large
+  static constexpr std::int32_t kNoKind = 3;  // no kind waits for the fade's end
   // Small and large picture of snow (0), rain (1) and petals (2).
   static const WeatherImage kImages[3][2];
 
@@ -61,7 +62,7 @@ class CWeather {
   std::int32_t m_nState = kLayerOff;
   std::int32_t m_nAlpha = 0;
   std::int32_t m_nKind = 0;
-  std::int32_t m_nPending = 3;  // 3: none
+  std::int32_t m_nPending = kNoKind;
   std::array<WeatherParticle, kParticles> m_Particles{};
 
  private:

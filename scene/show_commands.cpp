@@ -694,9 +694,9 @@ void CmdFall(CScriptEngine& eng, CScriptFrame&) {
   if (!w) return;
   const std::int32_t mode = ScriptArgInt(eng, 1);
   if (mode == 0) {
-    if (w->m_nState == kWindowShown) {
+    if (w->m_nState == kLayerOn) {
       w->Stop();
-      w->m_nPending = 3;
+      w->m_nPending = CWeather::kNoKind;
     }
     return;
   }
