@@ -14,7 +14,7 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 using kvtest::Texts;
 
 struct DefEfex : kvtest::SceneScript {};
@@ -60,13 +60,13 @@ TEST_F(DefEfex, DefWithoutAValueMakesAZeroIntegerForExpressions) {
 // Window 0 at (100, 400), 600 x 150, white text on a blue screen.
 constexpr int kWinX = 100, kWinY = 400, kWinW = 600, kWinH = 150;
 
-int WhiteInWindow(const ScreenPicture& pic) {
+int WhiteInWindow(const Picture& pic) {
   if (pic.Empty()) return -1;
   int n = 0;
   for (int y = kWinY; y < kWinY + kWinH; ++y)
     for (int x = kWinX; x < kWinX + kWinW; ++x) {
       const std::uint32_t p = pic.Rgb(x, y);
-      n += ScreenPicture::R(p) > 0xC0 && ScreenPicture::G(p) > 0xC0 && ScreenPicture::B(p) > 0xC0 ? 1 : 0;
+      n += Picture::R(p) > 0xC0 && Picture::G(p) > 0xC0 && Picture::B(p) > 0xC0 ? 1 : 0;
     }
   return n;
 }
@@ -117,7 +117,7 @@ TEST_F(DefEfex, EfexKindsFourToTenTakeTheWindowsOffTheScreenAndTheScriptGoesOn) 
         case kSettling:
           if (count < at) return;
           {
-            const ScreenPicture pic = Presented();
+            const Picture pic = Presented();
             whiteAfter = WhiteInWindow(pic);
             after = Var("after");
             backdrop = pic.Empty() ? 0 : pic.Rgb(kWinX + 300, kWinY + 75);

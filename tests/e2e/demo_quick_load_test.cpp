@@ -22,6 +22,7 @@
 #include "scene/pending.h"
 #include "scene/transition_stepper.h"
 #include "tests/e2e/demo_stage.h"
+#include "tests/e2e/picture.h"
 #include "tests/e2e/process_fixture.h"
 
 namespace {
@@ -45,13 +46,7 @@ struct DemoQuickLoad : kvtest::Process {
     gate = [this](int count) { return titleStart.Step(fake, globals.m_App.m_pKivBase, count); };
   }
 
-  std::vector<std::uint32_t> Presented() {
-    pl::Window* w = GetMainWindowHandle();
-    if (!w) return {};
-    std::lock_guard<std::mutex> lock(w->pixelsMu);
-    if (w->clientWidth != kW || w->clientHeight != kH) return {};
-    return w->front;
-  }
+  std::vector<std::uint32_t> Presented() { return kvtest::PresentedPicture().px; }
 
   int releaseAt = -1;
   pl::Point clickAt{0, 0};

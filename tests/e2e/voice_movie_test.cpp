@@ -33,6 +33,7 @@
 #include "sound/mouth_timing.h"
 #include "sound/sound_system.h"
 #include "tests/e2e/demo_stage.h"
+#include "tests/e2e/picture.h"
 #include "tests/e2e/process_fixture.h"
 
 namespace {
@@ -101,13 +102,7 @@ struct VoiceMovie : kvtest::Process {
     return peak;
   }
 
-  std::vector<std::uint32_t> Presented() {
-    pl::Window* w = GetMainWindowHandle();
-    if (!w) return {};
-    std::lock_guard<std::mutex> lock(w->pixelsMu);
-    if (w->clientWidth != kW || w->clientHeight != kH) return {};
-    return w->front;
-  }
+  std::vector<std::uint32_t> Presented() { return kvtest::PresentedPicture().px; }
   // Pixels of a rectangle that pass a test of their colour.
   template <typename Fn>
   static int Count(const std::vector<std::uint32_t>& px, int x0, int y0, int x1, int y1, Fn is) {
