@@ -43,7 +43,7 @@ struct Stage {
   Stage() {
     CreateVirtualScreens(nullptr);
     ResetPresentation();
-    Presentation().m_pTables = &tables;
+    SetObjectTables(&tables);
     InstallSceneDrawHooks();
     tables.CreateSprites(9);
     Picture(*tables.SpriteAt(0), "bg", kScreenWidth, kScreenHeight, 24);
@@ -56,7 +56,7 @@ struct Stage {
     tables.CreateWindows(1);
     tables.SelectWindow(0);
     CTextWindow& w = *tables.WindowAt(0);
-    w.m_nX = 0, w.m_nY = 420, w.m_nWidth = 1024, w.m_nHeight = 180, w.m_nState = 1;
+    w.m_nX = 0, w.m_nY = 420, w.m_nWidth = 1024, w.m_nHeight = 180, w.m_nState = kWindowShown;
     Picture(w.m_Frame, "frame", 1024, 180, 32, 1, 2);
     for (int b = 0; b < 8; ++b) {
       auto btn = std::make_unique<CWindowButton>();

@@ -49,7 +49,7 @@ struct Page {
     w.m_nLineGap = 6;
     w.m_nCharsPerLine = 30;
     w.m_nLinesPerPage = 4;
-    w.m_nState = 1;
+    w.m_nState = kWindowShown;
     // The factory text speed: a whole page at once.
   }
   ~Page() { FreeVirtualScreens(); }

@@ -265,7 +265,6 @@ void CKivBase::StartEngine(pl::Window* hWnd) {
   InstallEffectCommands(m_Script);
   {
     ScenePresentation& look = Presentation();
-    look.m_pTables = &m_Tables;
     look.m_pText = &m_Text;
     look.m_pScript = &m_Script;
     look.m_pSettings = &m_SaveData.m_Settings;
@@ -605,7 +604,7 @@ void CKivBase::OnChannelFinished(int channel) {
     snd->HaltChannel(channel);
     c.m_bFinished.store(0);
     if (channel == 3 && snd->m_nSeMode.load() == 3) {
-      if (Scene().m_nPendingState != 0x20000) EndWait();
+      if (Scene().m_nPendingState != PND_HELD) EndWait();
       // The waited effect is over: it was one played once, and a later
       // effect on this channel ends no wait of its own.
       snd->m_nSeMode.store(1);
@@ -921,7 +920,7 @@ int CKivBase::QuickLoad() {
   if (!m_Script.m_bLoadEnabled) return 0;
   SaveGameContext ctx{m_Script, m_SlotScene, m_SaveData.m_ReadMarks, std::string()};
   const int loaded = LoadGame(ctx, kQuickSlot, 1);
-  if (loaded == 1) m_SaveMode.m_nResult = 101;
+  if (loaded == 1) m_SaveMode.m_nResult = kSaveResultQuickSlot;
   return loaded;
 }
 

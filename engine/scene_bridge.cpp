@@ -109,7 +109,7 @@ bool CSceneBridge::IsVoicePlaying() {
 bool CSceneBridge::AnyWindowHidden() {
   CObjectTables& t = m_Engine.Tables();
   for (std::int32_t i = 0; i < t.WindowCount(); ++i) {
-    if (CTextWindow* w = t.WindowAt(i); w && w->m_nState == 0) return true;
+    if (CTextWindow* w = t.WindowAt(i); w && w->m_nState == kWindowHidden) return true;
   }
   return false;
 }
@@ -133,7 +133,7 @@ void CSceneBridge::RenderFrame() { ::RenderFrame(); }
 bool CSceneBridge::AnyWindowShown() {
   CObjectTables& t = m_Engine.Tables();
   for (std::int32_t i = 0; i < t.WindowCount(); ++i) {
-    if (CTextWindow* w = t.WindowAt(i); w && w->m_nState == 1) return true;
+    if (CTextWindow* w = t.WindowAt(i); w && w->m_nState == kWindowShown) return true;
   }
   return false;
 }

@@ -20,6 +20,12 @@ enum : std::uint32_t {
   PND_TYPING = 0x80,
   PND_MOVIE = 0x1000,
   PND_FADE = 0x2000,
+  // Two words no command of this engine writes, kept for a host that does:
+  // an operation started over PND_HOLD waits as PND_HELD, and PND_HELD
+  // outlasts the ends that would release a wait (a window fade's, a waited
+  // sound effect's).
+  PND_HOLD = 0x10000,
+  PND_HELD = 0x20000,
   PND_BACKLOG = 0x80000000u,
 };
 

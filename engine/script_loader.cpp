@@ -12,6 +12,7 @@
 #include "engine/script_engine.h"
 #include "engine/value_node.h"
 #include "framework/arc.h"
+#include "framework/box_text.h"
 #include "framework/huffman.h"
 #include "framework/sjis.h"
 #include "platform/file.h"
@@ -259,14 +260,13 @@ void CollectLocalLabels(const ValueNode* first, ValueList& localLabels) {
 }
 
 void MissingScriptBox(std::string_view file) {
-  ScriptBox(FormatText(SJ("「 %s 」スクリプトファイルは存在しません。"), std::string(file).c_str()), SJ("エラー"));
+  ScriptBox(NamedBoxText(file, SJ("スクリプトファイルは存在しません。")), SJ("エラー"));
 }
 
 namespace {
 
 void MissingLabelBox(const std::string& label, std::string_view file) {
-  ScriptBox(FormatText(SJ("「 %s 」ラベルは存在しません。\n「 %s 」ファイルを無効化します。"), label.c_str(),
-                       std::string(file).c_str()),
+  ScriptBox(NamedBoxText(label, SJ("ラベルは存在しません。\n")) + NamedBoxText(file, SJ("ファイルを無効化します。")),
             SJ("エラー"));
 }
 

@@ -215,7 +215,7 @@ void CSlotScene::CaptureSlot(SlotData* slot) {
   if (const COverlay* o = GetOverlay()) {
     slot->engine.overlayState = o->m_nState;
     // The field holds 15 bytes; a longer name could not be loaded again.
-    if (o->m_nState != 0 && o->m_strName.size() < kSlotPictureSize) slot->engine.overlayName = o->m_strName;
+    if (o->m_nState != kLayerOff && o->m_strName.size() < kSlotPictureSize) slot->engine.overlayName = o->m_strName;
     slot->engine.overlayWords[0] = o->m_nDx;
     slot->engine.overlayWords[1] = o->m_nDy;
   }
@@ -418,15 +418,15 @@ void CSlotScene::RestoreSlot(const SlotData& slot) {
     CScriptButton& b = *m_Tables.ButtonAt(static_cast<std::int32_t>(i));
     if (in.picture.empty()) {
       b.m_Image.m_szName[0] = '\0';
-      b.m_nState = 3;
+      b.m_nState = kScriptButtonHidden;
     } else if (Reload(b.m_Image, in.picture)) {
       // A saved button with its picture was on show, in its normal look,
       // as the button command leaves it.
       b.m_Image.m_nRowsLessOne = 2;
       b.m_Image.m_nShownState = 0;
-      b.m_nState = 0;
+      b.m_nState = kLookNormal;
     } else {
-      b.m_nState = 3;
+      b.m_nState = kScriptButtonHidden;
     }
     b.m_Image.m_nX = To16(in.x);
     b.m_Image.m_nY = To16(in.y);
@@ -465,18 +465,18 @@ void CSlotScene::RestoreEngineWords(const SlotEngineWords& e) const {
 
   if (CWeather* w = GetWeather()) {
     switch (e.weatherState) {
-      case 0:
-        w->m_nState = 0;
+      case kLayerOff:
+        w->m_nState = kLayerOff;
         w->m_nAlpha = 0;
-        w->m_nPending = 3;
+        w->m_nPending = CWeather::kNoKind;
         break;
-      case 1:
+      case kLayerOn:
         // At full opacity with its particles from the start; a layer that
         // is fading out takes the kind as the one to start after the fade.
         w->Start(e.weatherKind);
         break;
-      case 2:
-        if (w->m_nState == 1) w->Stop();
+      case kLayerFadingOut:
+        if (w->m_nState == kLayerOn) w->Stop();
         break;
       default:
         break;
@@ -487,16 +487,16 @@ void CSlotScene::RestoreEngineWords(const SlotEngineWords& e) const {
     o->m_nDx = e.overlayWords[0];
     o->m_nDy = e.overlayWords[1];
     switch (e.overlayState) {
-      case 0:
-        o->m_nState = 0;
+      case kLayerOff:
+        o->m_nState = kLayerOff;
         o->m_nAlpha = 0;
         break;
-      case 1: {
+      case kLayerOn: {
         // The same picture already on show goes on where it is; any other
         // fades in from its start as the overlay command shows it.
-        const bool onShow = o->m_nState == 1 && o->m_nAlpha > 0 && o->m_strName == e.overlayName;
+        const bool onShow = o->m_nState == kLayerOn && o->m_nAlpha > 0 && o->m_strName == e.overlayName;
         if (!o->Load(e.overlayName.c_str(), m_Tables.m_pGraphicsArc)) {
-          o->m_nState = 0;
+          o->m_nState = kLayerOff;
           o->m_nAlpha = 0;
           break;
         }
@@ -506,11 +506,11 @@ void CSlotScene::RestoreEngineWords(const SlotEngineWords& e) const {
           o->m_nAlpha = 1;
         }
         o->m_strName = e.overlayName;
-        o->m_nState = 1;
+        o->m_nState = kLayerOn;
         break;
       }
-      case 2:
-        if (o->m_nState == 1) o->m_nState = 2;
+      case kLayerFadingOut:
+        if (o->m_nState == kLayerOn) o->m_nState = kLayerFadingOut;
         break;
       default:
         break;
@@ -527,7 +527,7 @@ void CSlotScene::ComposeLoadedScene(const SlotData& slot) const {
   // layers are whole, so that nothing rebuilds them over the gauges.
   const CTextWindow* w = m_Tables.CurrentWindow();
   const bool windowShown =
-      w && (w->m_nState == 1 || !slot.pageText.empty() || slot.pendingState == PND_SLCT);
+      w && (w->m_nState == kWindowShown || !slot.pageText.empty() || slot.pendingState == PND_SLCT);
   ComposeSprites(windowShown);
   if (windowShown) Presentation().m_bLayersNeedRebuild = 0;
   // The composition draws the buttons on layer 2 only; the new picture

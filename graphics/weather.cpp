@@ -135,12 +135,12 @@ void CWeather::BuildParticles() {
 }
 
 void CWeather::Start(int kind) {
-  if (m_nState == 2) {
+  if (m_nState == kLayerFadingOut) {
     m_nPending = kind;
     return;
   }
-  m_nPending = 3;
-  m_nState = 1;
+  m_nPending = kNoKind;
+  m_nState = kLayerOn;
   m_nKind = kind < 0 ? 2 : kind > 2 ? 0 : kind;
   m_nAlpha = 255;
   MeasureImages();
@@ -166,15 +166,15 @@ void CWeather::Restart() {
 }
 
 void CWeather::Tick(CBuffer& target, int tick) {
-  if (m_nState == 2 && tick == 1) {
+  if (m_nState == kLayerFadingOut && tick == 1) {
     m_nAlpha -= m_nAlpha / 4;
     if (m_nAlpha < 16) m_nAlpha = 0;
   }
   if (m_nAlpha == 0) {
-    m_nState = 0;
-    if (m_nPending != 3) Start(m_nPending);
+    m_nState = kLayerOff;
+    if (m_nPending != kNoKind) Start(m_nPending);
   }
-  if (m_nState == 0 || (m_pNoEffect && *m_pNoEffect == 1)) return;
+  if (m_nState == kLayerOff || (m_pNoEffect && *m_pNoEffect == 1)) return;
   for (WeatherParticle& p : m_Particles) MoveParticle(p, tick, target);
 }
 
@@ -242,13 +242,13 @@ void CWeather::DrawParticle(const WeatherParticle& p, const WeatherImage& image,
 
 void CWeather::Destroy() {
   FreeImages();
-  m_nState = 0;
+  m_nState = kLayerOff;
   m_nAlpha = 0;
 }
 
 int COverlay::Open(const char* name, CArc* archive) {
   if (!LoadImage(name, archive)) return 0;
-  m_nState = 1;
+  m_nState = kLayerOn;
   m_nX = m_Image.Width();
   m_nY = m_Image.Height();
   m_nAlpha = 1;
@@ -282,14 +282,14 @@ int COverlay::LoadImage(const char* name, CArc* archive) {
 }
 
 void COverlay::Draw(int tick, CBuffer& target) {
-  if (m_nState == 1 && tick == 1) m_nAlpha = std::clamp(m_nAlpha + (255 - m_nAlpha) / 4, 0, 255);
-  if (m_nState == 2 && tick == 1) {
+  if (m_nState == kLayerOn && tick == 1) m_nAlpha = std::clamp(m_nAlpha + (255 - m_nAlpha) / 4, 0, 255);
+  if (m_nState == kLayerFadingOut && tick == 1) {
     m_nAlpha -= m_nAlpha / 4;
     if (m_nAlpha < 16) m_nAlpha = 0;
   }
-  if (m_nAlpha == 0) m_nState = 0;
+  if (m_nAlpha == 0) m_nState = kLayerOff;
   const int W = m_Image.Width(), H = m_Image.Height();
-  if (m_nState == 0 || (m_pNoEffect && *m_pNoEffect == 1) || m_Image.Empty() || W < 1024 || H < 600) return;
+  if (m_nState == kLayerOff || (m_pNoEffect && *m_pNoEffect == 1) || m_Image.Empty() || W < 1024 || H < 600) return;
   const int sw = std::min(target.Width(), 1024), sh = std::min(target.Height(), 600);
   Run cols[2], rows[2];
   int nc = WrapRuns(m_nX, W, sw, cols), nr = WrapRuns(m_nY, H, sh, rows);
@@ -312,7 +312,7 @@ void COverlay::Draw(int tick, CBuffer& target) {
 
 void COverlay::Free() {
   m_Image.Destroy();
-  m_nState = 0;
+  m_nState = kLayerOff;
   m_nAlpha = 0;
 }
 
@@ -325,8 +325,8 @@ COverlay* GetOverlay() { return g_pOverlay; }
 
 void TickWeatherLayers(VirtualScreen* screen, int tick) {
   if (!screen) return;
-  bool weather = g_pWeather && g_pWeather->m_nState != 0;
-  bool overlay = g_pOverlay && g_pOverlay->m_nState != 0;
+  bool weather = g_pWeather && g_pWeather->m_nState != kLayerOff;
+  bool overlay = g_pOverlay && g_pOverlay->m_nState != kLayerOff;
   if (!weather && !overlay) return;
   CBuffer view;
   SetupDibHeader(view, kScreenWidth, 32, kScreenHeight, screen->Pixels(), screen->m_Surface.m_pMmx);

@@ -13,6 +13,9 @@
 class CArc;
 struct VirtualScreen;
 
+// The state of either layer (the value a save keeps).
+inline constexpr std::int32_t kLayerOff = 0, kLayerOn = 1, kLayerFadingOut = 2;
+
 struct WeatherParticle {
   int x = 0, y = 0;
   int startX = 0, startY = 0;
@@ -32,6 +35,7 @@ class CWeather {
  public:
   static constexpr int kParticles = 64;
   static constexpr int kLarge = 16;  // the first 16 particles are large
+  static constexpr std::int32_t kNoKind = 3;  // no kind waits for the fade's end
   // Small and large picture of snow (0), rain (1) and petals (2).
   static const WeatherImage kImages[3][2];
 
@@ -49,16 +53,16 @@ class CWeather {
   // waits for the fade's end.
   void Start(int kind);
   // The stop of the weather command: the layer fades out.
-  void Stop() { m_nState = 2; }
+  void Stop() { m_nState = kLayerFadingOut; }
   void MeasureImages();
   void Restart();
   void Tick(CBuffer& target, int tick);
   void Destroy();
 
-  std::int32_t m_nState = 0;  // 0 off, 1 on, 2 fading out
+  std::int32_t m_nState = kLayerOff;
   std::int32_t m_nAlpha = 0;
   std::int32_t m_nKind = 0;
-  std::int32_t m_nPending = 3;  // 3: none
+  std::int32_t m_nPending = kNoKind;
   std::array<WeatherParticle, kParticles> m_Particles{};
 
  private:
@@ -89,11 +93,11 @@ class COverlay {
   void Draw(int tick, CBuffer& target);
   // The stop of the overlay command: an open layer fades out.
   void Stop() {
-    if (m_nState == 1) m_nState = 2;
+    if (m_nState == kLayerOn) m_nState = kLayerFadingOut;
   }
   void Free();
 
-  std::int32_t m_nState = 0;  // 0 off, 1 on / fading in, 2 fading out
+  std::int32_t m_nState = kLayerOff;  // kLayerOn while it fades in too
   std::int32_t m_nAlpha = 0;
   std::int32_t m_nX = 0, m_nY = 0;
   std::int32_t m_nDx = 0, m_nDy = 0;

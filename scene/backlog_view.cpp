@@ -31,7 +31,6 @@ constexpr int kArrowRowsLessOne = 2;
 constexpr int kArrowCount = kHistoryImages;
 
 CMessageText* Text() { return Presentation().m_pText; }
-CObjectTables* Tables() { return Presentation().m_pTables; }
 
 ValueList* Backlog() {
   CMessageText* text = Text();
@@ -68,9 +67,9 @@ ValueNode* LastPageEnd(ValueList& list) {
 }
 
 bool CurrentWindowShown() {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   const CTextWindow* w = t ? t->CurrentWindow() : nullptr;
-  return w && w->m_nState == 1;
+  return w && w->m_nState == kWindowShown;
 }
 
 bool InViewableWait() {
@@ -214,7 +213,7 @@ void CBacklogView::OpenAt(ValueNode* page) {
   SceneState& s = Scene();
   if (CMessageText* text = Text()) text->m_nBacklogSavedState = s.m_nPendingState;
   s.m_nPendingState = PND_BACKLOG;
-  if (CObjectTables* t = Tables()) {
+  if (CObjectTables* t = GetObjectTables()) {
     for (CLayerImage& a : t->m_HistoryImages) {
       if (a.m_szName[0] != '\0') a.m_nShownState = 0;
     }
@@ -293,7 +292,7 @@ void CBacklogView::OnKey(std::uint32_t bit) {
 }
 
 int CBacklogView::OnScrollArrow(int press) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t) return 0;
   int px = 0, py = 0;
   GetCursorPoint(&px, &py);
@@ -333,7 +332,7 @@ int CBacklogView::OnScrollArrow(int press) {
 
 void CBacklogView::Click(int x, int y) {
   if (OnScrollArrow(0)) return;
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   ValueNode* page = LivePage();
   if (!t || !page) return;
   for (ValueNode* r = page; r; r = r->next) {
@@ -347,7 +346,7 @@ void CBacklogView::Click(int x, int y) {
 void CBacklogView::Press() { OnScrollArrow(1); }
 
 void CBacklogView::Hover(int x, int y) {
-  if (CObjectTables* t = Tables()) {
+  if (CObjectTables* t = GetObjectTables()) {
     for (CLayerImage& a : t->m_HistoryImages) {
       if (!InsideArrow(a, x, y)) {
         DrawArrow(a, 0);
@@ -363,7 +362,7 @@ void CBacklogView::Hover(int x, int y) {
 }
 
 int CBacklogView::HitHistoryEntry(int x, int y) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   ValueNode* page = LivePage();
   if (!t || !page) return -1;
   int found = -1, i = 0;

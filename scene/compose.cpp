@@ -10,6 +10,7 @@
 #include "engine/settings_record.h"
 #include "framework/app_base.h"
 #include "framework/arc.h"
+#include "framework/box_text.h"
 #include "framework/byte_io.h"
 #include "framework/display_mode.h"
 #include "framework/globals.h"
@@ -33,11 +34,6 @@ CBuffer LayerView(const VirtualScreen* s) {
   CBuffer v;
   if (s && !s->m_Surface.Empty()) SetupDibHeader(v, kScreenWidth, 32, kScreenHeight, s->m_Surface.m_pcPix, GetMmxFlag());
   return v;
-}
-
-CObjectTables* Tables() {
-  CObjectTables* t = Presentation().m_pTables;
-  return t ? t : GetObjectTables();
 }
 
 // The message window's own layer selectors (those of DrawWindowButton).
@@ -104,14 +100,14 @@ int ExportBmp(const std::string& fileName, const std::vector<std::uint8_t>& data
   if (pl::FileExists(path)) return 1;
   pl::File f;
   if (!f.OpenWrite(path, pl::File::kCreate | pl::File::kTruncate)) {
-    ShowWarning((std::string(SJ("「 ")) + pl::DisplayPath(path) + SJ(" 」出力ＢＭＰファイルの生成に失敗しました。")).c_str());
+    ShowWarning(NamedBoxText(pl::DisplayPath(path), SJ("出力ＢＭＰファイルの生成に失敗しました。")).c_str());
     return 0;
   }
   if (data.empty() || !f.WriteAt(0, data.data(), data.size()) || !f.Flush()) {
     const std::string written = f.NativePath();
     f.Close();
     std::remove(written.c_str());
-    ShowWarning((std::string(SJ("「 ")) + pl::DisplayPath(path) + SJ(" 」出力ＢＭＰファイルの書き込みに失敗しました。")).c_str());
+    ShowWarning(NamedBoxText(pl::DisplayPath(path), SJ("出力ＢＭＰファイルの書き込みに失敗しました。")).c_str());
     return 0;
   }
   return 1;
@@ -188,13 +184,13 @@ void PictureBox(const std::string& what, const char* caption) {
 }  // namespace
 
 bool DrawScriptButtons(VirtualScreen* layer) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t || !layer) return false;
   bool drawn = false;
   for (std::int32_t i = 0; i < t->ButtonCount(); ++i) {
     CScriptButton* b = t->ButtonAt(i);
-    if (!b || !b->m_Image.m_szName[0] || b->m_nState == 3) continue;
-    b->m_nState = 0;
+    if (!b || !b->m_Image.m_szName[0] || b->m_nState == kScriptButtonHidden) continue;
+    b->m_nState = kLookNormal;
     DrawLayerImage(b->m_Image, b->m_Image.m_nX, b->m_Image.m_nY, layer, 0, 2, 255, 0, 0);
     DrawCaption(*b, layer);
     drawn = true;
@@ -203,11 +199,11 @@ bool DrawScriptButtons(VirtualScreen* layer) {
 }
 
 void RedrawScriptButtons(VirtualScreen* scene, VirtualScreen* shown) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t) return;
   for (std::int32_t i = 0; scene && i < t->ButtonCount(); ++i) {
     CScriptButton* b = t->ButtonAt(i);
-    if (!b || !b->m_Image.m_szName[0] || b->m_nState == 3) continue;
+    if (!b || !b->m_Image.m_szName[0] || b->m_nState == kScriptButtonHidden) continue;
     DrawLayerImage(b->m_Image, b->m_Image.m_nX, b->m_Image.m_nY, scene, 0, 2, 255, 0, 0);
     DrawCaption(*b, scene);
   }
@@ -216,14 +212,14 @@ void RedrawScriptButtons(VirtualScreen* scene, VirtualScreen* shown) {
   // the scene layer keeps the normal look the hover code restores from.
   for (std::int32_t i = 0; i < t->ButtonCount(); ++i) {
     CScriptButton* b = t->ButtonAt(i);
-    if (!b || !b->m_Image.m_szName[0] || b->m_nState == 0 || b->m_nState == 3) continue;
+    if (!b || !b->m_Image.m_szName[0] || b->m_nState == kLookNormal || b->m_nState == kScriptButtonHidden) continue;
     DrawLayerImage(b->m_Image, b->m_Image.m_nX, b->m_Image.m_nY, shown, b->m_nState, 2, 255, 0, 0);
     DrawCaption(*b, shown);
   }
 }
 
 void ComposeSprites(bool withSystemSprites) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   VirtualScreen* layer2 = GetVirtualScreen(2);
   VirtualScreen* layer3 = GetVirtualScreen(3);
   if (!t || !layer2) return;
@@ -312,7 +308,7 @@ void RedrawMessageWindow(int sourceLayer, CTextWindow& w, int destinationLayer) 
     CLayerImage& img = b.m_Image;
     const int x = w.m_nX + img.m_nX, y = w.m_nY + img.m_nY;
     const bool automode = std::string_view(b.m_szAction) == "automode";
-    if (!hovered && mouseOnScreen && b.m_nState != 3 &&
+    if (!hovered && mouseOnScreen && b.m_nState != kWindowButtonDisabled &&
         InsideMouseRect(mouse.x, mouse.y, x, y, img.m_nWidth, StateHeight(img, 2))) {
       hovered = &b;
       continue;
@@ -523,7 +519,7 @@ void TakeGaugeOffLayer(const CGauge& g, VirtualScreen* layer) {
 }
 
 void DrawShownGauges(VirtualScreen* layer) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t || !layer) return;
   for (std::int32_t i = 0; i < t->GaugeCount(); ++i) {
     const CGauge* g = t->GaugeAt(i);

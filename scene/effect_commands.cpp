@@ -34,7 +34,7 @@ bool Animated(const CLayerImage& s) { return s.m_nKind == 1 || s.m_nKind == 2 ||
 void HideAllWindows() {
   CObjectTables* t = GetObjectTables();
   if (!t) return;
-  for (std::int32_t i = 0; i < t->WindowCount(); ++i) t->WindowAt(i)->m_nState = 2;
+  for (std::int32_t i = 0; i < t->WindowCount(); ++i) t->WindowAt(i)->m_nState = kWindowOff;
   Presentation().m_bLayersNeedRebuild = 1;
 }
 
@@ -60,12 +60,12 @@ void TakeWindowsOffScreen() {
     VirtualScreen* l2 = GetVirtualScreen(2);
     for (std::int32_t i = 0; i < t->WindowCount(); ++i) {
       CTextWindow& w = *t->WindowAt(i);
-      if (w.m_nState != 1) continue;
+      if (w.m_nState != kWindowShown) continue;
       if (l0 && l2 && w.m_nWidth > 0 && w.m_nHeight > 0) {
         CopyScreenRect(w.m_nX, w.m_nY, w.m_nX + w.m_nWidth - 1, w.m_nY + w.m_nHeight - 1, w.m_nX, w.m_nY, l2, l0);
         PresentRect(w.m_nX, w.m_nY, w.m_nWidth, w.m_nHeight, w.m_nX, w.m_nY, nullptr);
       }
-      w.m_nState = 2;
+      w.m_nState = kWindowOff;
     }
   }
 }
@@ -286,7 +286,7 @@ void CmdUd(CScriptEngine& eng, CScriptFrame&) {
   CObjectTables* t = GetObjectTables();
   if (kind == 0) {
     const CTextWindow* w = t ? t->CurrentWindow() : nullptr;
-    ComposeSprites(w && w->m_nState == 1);
+    ComposeSprites(w && w->m_nState == kWindowShown);
     SetPendingOp(OP_CUT, 0, 0, kScreenWidth, kScreenHeight, 0, now);
     StartSceneOperation(eng);
     return;
@@ -321,7 +321,7 @@ void CmdUd(CScriptEngine& eng, CScriptFrame&) {
   }
   SetPendingOp(code, 0, 0, kScreenWidth, kScreenHeight, time, now);
   if (t) {
-    for (std::int32_t i = 0; i < t->WindowCount(); ++i) t->WindowAt(i)->m_nState = 2;
+    for (std::int32_t i = 0; i < t->WindowCount(); ++i) t->WindowAt(i)->m_nState = kWindowOff;
   }
   StartSceneOperation(eng);
 }

@@ -304,8 +304,8 @@ void CMessageText::PutText(CTextWindow& w, std::int32_t index, std::string_view 
     w.m_nLine = 0;
     w.m_nCursorY = w.m_nHomeY;
   }
-  if (index >= 0 && w.m_nState != 1) {
-    w.m_nState = 1;
+  if (index >= 0 && w.m_nState != kWindowShown) {
+    w.m_nState = kWindowShown;
     m_pHost->RedrawWindow(index, false);
   }
   int nw = 0, nh = 0;
@@ -362,8 +362,8 @@ void CMessageText::PrepareTextLine(std::string_view name) {
 
 void CMessageText::EnsureWindowShown() {
   CTextWindow* w = Current();
-  if (!w || w->m_nState == 1) return;
-  w->m_nState = 1;
+  if (!w || w->m_nState == kWindowShown) return;
+  w->m_nState = kWindowShown;
   m_pHost->RedrawWindow(m_Tables.CurrentIndex(), true);
 }
 
@@ -462,8 +462,8 @@ void CMessageText::ShowTextStep() {
     return;
   }
   const std::int32_t index = m_Tables.CurrentIndex();
-  if (w->m_nState != 1) {
-    w->m_nState = 1;
+  if (w->m_nState != kWindowShown) {
+    w->m_nState = kWindowShown;
     m_pHost->RedrawWindow(index, true);
   }
   const std::uint32_t now = pl::TickMs();

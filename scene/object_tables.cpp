@@ -11,10 +11,9 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "scene/command_args.h"
+#include "scene/presentation.h"
 
 namespace {
-
-CObjectTables* g_pTables = nullptr;
 
 // The records keep the field widths of the save layout: a value that would
 // wrap is clamped, and the script is told.
@@ -55,7 +54,7 @@ bool LoadPicture(CLayerImage& rec, const std::string& name, int kind) {
     ClearLayerImage(rec);
     return false;
   }
-  const CObjectTables* t = g_pTables;
+  const CObjectTables* t = GetObjectTables();
   return LoadLayerImage(rec, name.c_str(), kind, t ? t->m_pGraphicsArc : nullptr, 0, 0) == 1;
 }
 
@@ -128,7 +127,7 @@ void ConfigureWindow(CScriptEngine& eng, CTextWindow& w, std::int32_t sub) {
       w.m_nColorR = static_cast<std::uint8_t>(rgb >> 16);
       w.m_nColorG = static_cast<std::uint8_t>(rgb >> 8);
       w.m_nColorB = static_cast<std::uint8_t>(rgb);
-      w.m_nPanelStrength = static_cast<std::uint8_t>(g_pTables ? g_pTables->m_nWindowOpacity : 100);
+      w.m_nPanelStrength = static_cast<std::uint8_t>(GetObjectTables() ? GetObjectTables()->m_nWindowOpacity : 100);
       break;
     }
     case 6:
@@ -173,7 +172,7 @@ void ConfigureWindow(CScriptEngine& eng, CTextWindow& w, std::int32_t sub) {
 template <typename T>
 void ForEach(std::int32_t index, std::int32_t first, std::int32_t count, T* (CObjectTables::*at)(std::int32_t),
              const char* message, const std::function<void(T&)>& fn) {
-  CObjectTables* t = g_pTables;
+  CObjectTables* t = GetObjectTables();
   if (!t) return;
   if (index == -1 && count > first) {
     for (std::int32_t i = first; i < count; ++i) fn(*(t->*at)(i));
@@ -291,7 +290,7 @@ void CObjectTables::ResetWindows(bool currentOnly) {
     if (currentOnly && i != m_nCurrentWindow) continue;
     CTextWindow& w = *m_Windows[static_cast<std::size_t>(i)];
     w.HomeText();
-    w.m_nState = 2;
+    w.m_nState = kWindowOff;
   }
 }
 
@@ -307,18 +306,18 @@ void CObjectTables::HideAllObjects() {
   // must not draw the old caption over its picture.
   for (auto& b : m_Buttons) {
     b->m_Image.m_szName[0] = '\0';
-    b->m_nState = 3;
+    b->m_nState = kScriptButtonHidden;
     b->m_bPressed = 0;
     b->m_szCaption[0] = '\0';
   }
   for (auto& g : m_Gauges) g->m_bShown = 0;
 }
 
-void SetObjectTables(CObjectTables* tables) { g_pTables = tables; }
-CObjectTables* GetObjectTables() { return g_pTables; }
+void SetObjectTables(CObjectTables* tables) { Presentation().m_pTables = tables; }
+CObjectTables* GetObjectTables() { return Presentation().m_pTables; }
 
 void CmdWnd(CScriptEngine& eng, CScriptFrame&) {
-  CObjectTables* t = g_pTables;
+  CObjectTables* t = GetObjectTables();
   if (!t) return;
   const std::int32_t index = ScriptArgInt(eng, 1);
   const std::int32_t sub = ScriptArgInt(eng, 2);
@@ -339,7 +338,7 @@ void CmdWnd(CScriptEngine& eng, CScriptFrame&) {
 }
 
 void CmdWbl(CScriptEngine& eng, CScriptFrame&) {
-  CObjectTables* t = g_pTables;
+  CObjectTables* t = GetObjectTables();
   if (!t) return;
   CTextWindow& w = t->m_History;
   const std::int32_t sub = ScriptArgInt(eng, 1);
@@ -411,7 +410,7 @@ void CmdWbl(CScriptEngine& eng, CScriptFrame&) {
 }
 
 void CmdBtn(CScriptEngine& eng, CScriptFrame&) {
-  CObjectTables* t = g_pTables;
+  CObjectTables* t = GetObjectTables();
   if (!t) return;
   const std::int32_t index = ScriptArgInt(eng, 1);
   const std::int32_t sub = ScriptArgInt(eng, 2);
@@ -438,7 +437,7 @@ void CmdBtn(CScriptEngine& eng, CScriptFrame&) {
 }
 
 void CmdSpr(CScriptEngine& eng, CScriptFrame&) {
-  CObjectTables* t = g_pTables;
+  CObjectTables* t = GetObjectTables();
   if (!t) return;
   const std::int32_t count = ScriptArgInt(eng, 1);
   if (count <= 0) return;
@@ -449,7 +448,7 @@ void CmdSpr(CScriptEngine& eng, CScriptFrame&) {
 }
 
 void CmdCh(CScriptEngine& eng, CScriptFrame&) {
-  CObjectTables* t = g_pTables;
+  CObjectTables* t = GetObjectTables();
   if (!t) return;
   const std::int32_t index = ScriptArgInt(eng, 1);
   const std::int32_t sub = ScriptArgInt(eng, 2);
@@ -478,7 +477,7 @@ void CmdCh(CScriptEngine& eng, CScriptFrame&) {
 }
 
 void CmdBg(CScriptEngine& eng, CScriptFrame&) {
-  CObjectTables* t = g_pTables;
+  CObjectTables* t = GetObjectTables();
   if (!t) return;
   const std::int32_t sub = ScriptArgInt(eng, 2);
   const std::int32_t a = ScriptArgInt(eng, 3), b = ScriptArgInt(eng, 4);
@@ -497,7 +496,7 @@ void CmdBg(CScriptEngine& eng, CScriptFrame&) {
 }
 
 void CmdGg(CScriptEngine& eng, CScriptFrame&) {
-  CObjectTables* t = g_pTables;
+  CObjectTables* t = GetObjectTables();
   if (!t) return;
   // This command takes integers only; anything else counts as 0.
   auto integer = [&](int n) { return eng.m_Args[n - 1].type == '%' ? eng.m_Args[n - 1].Int() : 0; };

@@ -18,10 +18,22 @@ class CScriptEngine;
 class CScriptFrame;
 struct CWindowButton;
 
+// A message window's state byte (the value a save keeps).
+inline constexpr std::uint8_t kWindowHidden = 0;  // hidden by the player's right click until the next click
+inline constexpr std::uint8_t kWindowShown = 1;
+inline constexpr std::uint8_t kWindowOff = 2;  // made and not yet shown, or taken off by `wndoff`
+
+// The looks of a button, the rows of its picture: a window button keeps its
+// look apart from its state, a script button's state byte is its look or
+// hidden.
+inline constexpr int kLookNormal = 0, kLookHover = 1, kLookPressed = 2;
+inline constexpr std::uint8_t kScriptButtonHidden = 3;
+inline constexpr std::int32_t kWindowButtonDisabled = 3;
+
 // Field widths follow the save layout: 16-bit positions, 8-bit counters.
 struct CTextWindow {
   std::int16_t m_nX = 0, m_nY = 0, m_nWidth = 0, m_nHeight = 0;
-  std::uint8_t m_nState = 2;  // 0 hidden, 1 shown, 2 made and not yet shown
+  std::uint8_t m_nState = kWindowOff;
   std::int16_t m_nCursorX = 0, m_nCursorY = 0;  // inside the window
   std::uint8_t m_nColumn = 0, m_nLine = 0;
   std::uint8_t m_nCharGap = 0;   // character pitch
@@ -69,15 +81,15 @@ inline constexpr std::size_t kCaptionSize = 32;
 struct CWindowButton {
   CLayerImage m_Image;  // position relative to the window
   char m_szAction[kActionNameSize] = {};
-  std::int32_t m_nState = 0;  // 3 disabled
-  std::int32_t m_nLook = 0;   // 0 normal, 1 hover, 2 pressed
+  std::int32_t m_nState = 0;  // 0, or kWindowButtonDisabled
+  std::int32_t m_nLook = kLookNormal;
   std::unique_ptr<CLayerImage> m_pLabel;  // class 1
 };
 
 struct CScriptButton {
   CLayerImage m_Image;
   std::int16_t m_nCaptionX = 0, m_nCaptionY = 0;
-  std::uint8_t m_nState = 0;  // 0 normal, 1 hover, 2 pressed, 3 hidden
+  std::uint8_t m_nState = kLookNormal;  // a look, or kScriptButtonHidden
   std::uint8_t m_bPressed = 0;
   char m_szCaption[kCaptionSize] = {};
 };
@@ -160,8 +172,10 @@ class CObjectTables {
   std::vector<bool> m_OrderWarned;  // by sprite index
 };
 
-// The tables the command handlers work on (one per run, owned by the
-// engine object; null until set).
+// The tables the command handlers and the scene's drawing work on (one per
+// run, owned by the engine object; null until set, and again once the
+// engine has forgotten its presentation words). Every part of the scene
+// reaches them through these two.
 void SetObjectTables(CObjectTables* tables);
 CObjectTables* GetObjectTables();
 

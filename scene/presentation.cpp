@@ -1,6 +1,7 @@
 #include "scene/presentation.h"
 
 #include "framework/arc.h"
+#include "framework/box_text.h"
 #include "framework/globals.h"
 #include "framework/sjis.h"
 #include "platform/dialog.h"
@@ -16,7 +17,7 @@ void MessageBoxOfScene(const char* text) { pl::MessageBox(GetMainWindowHandle(),
 // A box about one of the first run's pictures names it first, in the
 // brackets the engine's boxes about a script or a sound use.
 void PictureBox(const char* name, const char* text) {
-  MessageBoxOfScene((std::string(SJ("「 ")) + name + SJ(" 」") + text).c_str());
+  MessageBoxOfScene(NamedBoxText(name, text).c_str());
 }
 
 // Decodes a picture file into a 32-bit record (8-bit pictures widened).

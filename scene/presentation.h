@@ -51,7 +51,7 @@ struct ScenePresentation {
   // The parts of the running engine the scene works with: set by the engine
   // at start and cleared at its shutdown; tests set what they drive. The
   // engine pointer is null in tests that run without the engine object.
-  CObjectTables* m_pTables = nullptr;
+  CObjectTables* m_pTables = nullptr;  // through Get/SetObjectTables only
   CMessageText* m_pText = nullptr;
   CScriptEngine* m_pScript = nullptr;
   CSettings* m_pSettings = nullptr;

@@ -29,11 +29,6 @@ namespace {
 
 constexpr std::uint32_t kCursorFrameMs = 66;
 
-CObjectTables* Tables() {
-  CObjectTables* t = Presentation().m_pTables;
-  return t ? t : GetObjectTables();
-}
-
 CBuffer LayerView(const VirtualScreen* s) {
   CBuffer v;
   if (s && !s->m_Surface.Empty()) SetupDibHeader(v, kScreenWidth, 32, kScreenHeight, s->m_Surface.m_pcPix, GetMmxFlag());
@@ -54,12 +49,12 @@ int WindowOpacity255() {
   int percent = 100;
   if (p.m_pSettings)
     percent = p.m_pSettings->m_nWindowOpacity;
-  else if (const CObjectTables* t = Tables())
+  else if (const CObjectTables* t = GetObjectTables())
     percent = t->m_nWindowOpacity;
   return std::clamp(percent * 255 / 100, 0, 255);
 }
 
-bool WindowShown(const CTextWindow* w) { return w && w->m_nState == 1; }
+bool WindowShown(const CTextWindow* w) { return w && w->m_nState == kWindowShown; }
 
 // Whether the line in the buffer is message text (it begins with a
 // double-byte character, "@", "[" or a backslash).
@@ -214,10 +209,7 @@ void DrawFramePart(const CTextWindow& w, VirtualScreen* target, int x, int y, in
 }
 
 void RenderFrame() {
-  struct LayerTick {
-    LayerTick() { BeginLayerTick(); }
-    ~LayerTick() { EndLayerTick(); }
-  } layerTick;
+  BeginLayerTick();
   UpdateSoundFades();
   // While an AVI plays, its frames are the window's picture: the scene
   // stands still behind it and nothing of it is presented over the movie.
@@ -225,7 +217,7 @@ void RenderFrame() {
   if (AviDeviceId() != 0) return;
   CUBitBlt acc;
   if (ComposeFrame() == 1) acc.Add(0, 0, 0, 0, kScreenWidth, kScreenHeight);
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   CTextWindow* w = t ? t->CurrentWindow() : nullptr;
   SceneState& s = Scene();
   if (!WindowShown(w) || (s.m_nPendingState != PND_PROMPT_PAGE && s.m_nPendingState != PND_FPROMPT)) return;
@@ -248,7 +240,7 @@ int ComposeFrame() {
 }
 
 void RedrawLayers(int mode) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   VirtualScreen* layer1 = GetVirtualScreen(1);
   VirtualScreen* layer2 = GetVirtualScreen(2);
   if (!t || !layer2) return;
@@ -289,8 +281,8 @@ void RedrawLayers(int mode) {
   bool shownAgain = false;
   for (std::int32_t i = 0; i < t->WindowCount(); ++i) {
     CTextWindow* w = t->WindowAt(i);
-    if (w && w->m_nState == 0) {
-      w->m_nState = 1;
+    if (w && w->m_nState == kWindowHidden) {
+      w->m_nState = kWindowShown;
       shownAgain = true;
     }
   }
@@ -300,7 +292,7 @@ void RedrawLayers(int mode) {
 void DrawWindowRegion(VirtualScreen* target, int x, int y, int width, int height) {
   if (!target || width <= 0 || height <= 0) return;
   CopyRect(GetVirtualScreen(2), target, x, y, width, height);
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   CTextWindow* w = t ? t->CurrentWindow() : nullptr;
   if (WindowShown(w)) DrawFramePart(*w, target, x, y, width, height);
 }
@@ -333,7 +325,7 @@ int Recompose(bool evenIfStill) {
   ScenePresentation& p = Presentation();
   // 1. A blacked-out screen or a changed scene waits for its transition.
   if (p.m_pScript && (p.m_pScript->m_nScreenOut != 0 || p.m_pScript->m_bSceneChanged == 1)) return 0;
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t || !GetVirtualScreen(0) || !GetVirtualScreen(2) || !GetVirtualScreen(3)) return 0;
   // 2.
   bool animated = false;

@@ -14,18 +14,13 @@
 
 namespace {
 
-CObjectTables* Tables() {
-  CObjectTables* t = Presentation().m_pTables;
-  return t ? t : GetObjectTables();
-}
-
 bool IsBackground(const CLayerImage& rec) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   return t && t->SpriteAt(0) == &rec;
 }
 
 bool IsLastNormalSprite(const CLayerImage& rec) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t) return false;
   for (std::int32_t i = t->SpriteCount() - 1; i >= 0; --i) {
     const CLayerImage* s = t->SpriteAt(i);
@@ -37,7 +32,7 @@ bool IsLastNormalSprite(const CLayerImage& rec) {
 int WindowOpacityPercent() {
   const ScenePresentation& p = Presentation();
   if (p.m_pSettings) return p.m_pSettings->m_nWindowOpacity;
-  const CObjectTables* t = Tables();
+  const CObjectTables* t = GetObjectTables();
   return t ? t->m_nWindowOpacity : 100;
 }
 
@@ -45,7 +40,7 @@ int WindowOpacityPercent() {
 // otherwise the current window's picture does.
 void RedrawUnderButton(VirtualScreen* destination, int x, int y, int width, int height) {
   if (!destination || width <= 0 || height <= 0) return;
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (Scene().m_nPendingState == PND_BACKLOG) {
     if (!t) return;
     const CTextWindow& h = t->m_History;
@@ -64,20 +59,38 @@ void RedrawUnderButton(VirtualScreen* destination, int x, int y, int width, int 
     return;
   }
   CTextWindow* w = t ? t->CurrentWindow() : nullptr;
-  if (w && w->m_nState == 1) DrawWindowRegion(destination, x, y, width, height);
+  if (w && w->m_nState == kWindowShown) DrawWindowRegion(destination, x, y, width, height);
 }
 
 bool WeatherOrOverlayActive() {
   const CWeather* w = GetWeather();
   const COverlay* o = GetOverlay();
-  return (w && w->m_nState != 0) || (o && o->m_nState != 0);
+  return (w && w->m_nState != kLayerOff) || (o && o->m_nState != kLayerOff);
 }
 
-// Whether the `raster` wave owes a step: from the start of each render tick
-// until a drawing of the effect takes it. It outlives the tick, so that a
-// tick whose drawing does not run the effect (a cut shows the scene a
-// command composed) leaves its step to the next drawing.
-bool g_bRasterStepDue = false;
+// The one rule of the layers that move on once a render tick (the weather
+// and overlay, the `raster` wave): each render tick makes a layer's step
+// due, and the first drawing of the layer that asks for a step takes it;
+// every other drawing (a rebuild of the scene, a second drawing in the same
+// tick) shows the layer where it stands. A step outlives its tick until a
+// drawing takes it, so that a tick whose drawing does not run the layer (a
+// cut shows the scene a command composed) leaves its step to the next
+// drawing; a later tick does not add a second.
+class CTickStep {
+ public:
+  void Grant() { m_bDue = true; }
+  // 1 when a step was due (it is taken now), else 0.
+  int Take() {
+    const bool due = m_bDue;
+    m_bDue = false;
+    return due ? 1 : 0;
+  }
+
+ private:
+  bool m_bDue = false;
+};
+
+CTickStep g_WeatherStep, g_RasterStep;
 
 // One step of the `raster` effect from layer 3 into layer 2. Its word: 1 a
 // start was asked for (the step starts it and keeps it running as 2), 3 a
@@ -87,8 +100,7 @@ bool g_bRasterStepDue = false;
 bool StepRasterEffect(VirtualScreen* layer3) {
   ScenePresentation& p = Presentation();
   if (!p.m_bRasterOn || !layer3) return false;
-  const int tick = g_bRasterStepDue ? 1 : 0;
-  g_bRasterStepDue = false;
+  const int tick = g_RasterStep.Take();
   const int phase = p.m_bRasterOn == 1 ? 0 : p.m_bRasterOn == 3 ? 2 : 1;
   if (p.m_bRasterOn == 1) p.m_bRasterOn = 2;
   CBuffer view;
@@ -105,16 +117,13 @@ bool StepRasterEffect(VirtualScreen* layer3) {
   return true;
 }
 
-bool g_bLayerTickDue = false;
-
+// A drawing with argument 1 asks for the weather and overlay's step.
 void DrawLayersOfTheTick(VirtualScreen* screen, int tick) {
-  const int step = tick == 1 && g_bLayerTickDue ? 1 : 0;
-  if (step == 1) g_bLayerTickDue = false;
-  TickWeatherLayers(screen, step);
+  TickWeatherLayers(screen, tick == 1 ? g_WeatherStep.Take() : 0);
 }
 
 void OverlayOff() {
-  if (COverlay* o = GetOverlay()) o->m_nState = 0;
+  if (COverlay* o = GetOverlay()) o->m_nState = kLayerOff;
 }
 
 }  // namespace
@@ -133,7 +142,6 @@ void InstallSceneDrawHooks() {
 }
 
 void BeginLayerTick() {
-  g_bLayerTickDue = true;
-  g_bRasterStepDue = true;
+  g_WeatherStep.Grant();
+  g_RasterStep.Grant();
 }
-void EndLayerTick() { g_bLayerTickDue = false; }

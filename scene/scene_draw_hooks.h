@@ -6,8 +6,8 @@
 // Sets the scene's hooks, keeping those other parts have set.
 void InstallSceneDrawHooks();
 
-// The weather and overlay layers take one step a render tick. Between these
-// two calls the first drawing of the layers that asks for a step (argument
-// 1) moves them; every other drawing shows them where they are.
+// The weather and overlay layers and the `raster` wave take one step a
+// render tick: the tick calls this first; the first drawing of each that
+// asks for a step after it moves it on; every other drawing shows it where
+// it is.
 void BeginLayerTick();
-void EndLayerTick();

@@ -34,7 +34,6 @@ namespace {
 constexpr std::uint32_t kFadeTickMs = 33;
 constexpr std::uint32_t kAnimTickMs = 64;
 constexpr int kMaxLoopRounds = 150;
-constexpr std::uint32_t kStoppedByLoop = 0x10000, kLoopStopped = 0x20000;
 
 // A command's own blocking loop, for the engine's menu: see
 // IEngineHost::EnterCommandLoop.
@@ -62,7 +61,7 @@ std::uint8_t To8(std::int32_t v) { return static_cast<std::uint8_t>(std::clamp(v
 // state and the backlog view stay.
 void EndFadeWait() {
   SceneState& s = Scene();
-  if (s.m_nPendingState == kLoopStopped || s.m_nPendingState == PND_BACKLOG) return;
+  if (s.m_nPendingState == PND_HELD || s.m_nPendingState == PND_BACKLOG) return;
   s.m_nPendingState = 0;
 }
 
@@ -162,7 +161,7 @@ void ForButtons(const char* cmd, std::int32_t index, Fn fn) {
 
 void HideButton(CScriptButton& b) {
   b.m_Image.m_szName[0] = '\0';
-  b.m_nState = 3;
+  b.m_nState = kScriptButtonHidden;
   b.m_Image.m_nShownState = 3;
   b.m_szCaption[0] = '\0';
 }
@@ -272,7 +271,7 @@ void CopyLayer(int destination, int source) {
 
 void StartSceneOperation(CScriptEngine& eng) {
   SceneState& s = Scene();
-  s.m_nPendingState = s.m_nPendingState == kStoppedByLoop ? kLoopStopped : PND_OPERATION;
+  s.m_nPendingState = s.m_nPendingState == PND_HOLD ? PND_HELD : PND_OPERATION;
   if (eng.m_nMode == 0) {
     eng.m_bSaveEnabled = 0;
     eng.m_bLoadEnabled = 0;
@@ -419,11 +418,11 @@ CTextWindow* CurrentWindowOrWarn() {
 void CmdWndon(CScriptEngine& eng, CScriptFrame&) {
   CTextWindow* w = CurrentWindowOrWarn();
   if (!w) return;
-  if (w->m_nState != 2) return;
+  if (w->m_nState != kWindowOff) return;
   std::int32_t time = ScriptArgInt(eng, 1);
   if (time <= 0) time = 100;
   FinishScreenFade();
-  w->m_nState = 1;
+  w->m_nState = kWindowShown;
   const std::uint32_t start = pl::TickMs();
   CopyLayer(1, 3);
   ComposeSprites(true);
@@ -443,8 +442,8 @@ void CmdWndon(CScriptEngine& eng, CScriptFrame&) {
 void CmdWndoff(CScriptEngine& eng, CScriptFrame&) {
   CTextWindow* w = CurrentWindowOrWarn();
   if (!w) return;
-  if (w->m_nState != 1) return;
-  w->m_nState = 2;
+  if (w->m_nState != kWindowShown) return;
+  w->m_nState = kWindowOff;
   const std::int32_t time = ScriptArgInt(eng, 1);
   if (time <= 0) {
     CopyLayer(0, 3);
@@ -565,7 +564,7 @@ void CmdBtnset(CScriptEngine& eng, CScriptFrame&) {
   b->m_Image.m_nY = To16(y);
   b->m_Image.m_nRowsLessOne = 2;  // normal, hover, pressed
   b->m_Image.m_nShownState = 0;
-  b->m_nState = 0;
+  b->m_nState = kLookNormal;
   if (eng.m_Args[4].type == 0) return;
   if (!ScriptArgIsText(eng, 5)) {
     SceneDebugBox(SJ("btnsetコマンドの第4引数に不正な値が渡されました。"));
@@ -592,7 +591,7 @@ void CmdBtnreset(CScriptEngine& eng, CScriptFrame&) {
 void CmdBtnon(CScriptEngine& eng, CScriptFrame&) {
   ForButtons("btnon", ScriptArgInt(eng, 1), [](CScriptButton& b) {
     if (b.m_Image.m_szName[0] == '\0') return;
-    b.m_nState = 0;
+    b.m_nState = kLookNormal;
     b.m_Image.m_nShownState = 0;
   });
 }
@@ -702,9 +701,9 @@ void CmdFall(CScriptEngine& eng, CScriptFrame&) {
   if (!w) return;
   const std::int32_t mode = ScriptArgInt(eng, 1);
   if (mode == 0) {
-    if (w->m_nState == 1) {
+    if (w->m_nState == kLayerOn) {
       w->Stop();
-      w->m_nPending = 3;
+      w->m_nPending = CWeather::kNoKind;
     }
     return;
   }

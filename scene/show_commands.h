@@ -81,7 +81,7 @@ void PresentWholeScreen();
 // Copies all of layer `source` into layer `destination` (missing layers:
 // nothing).
 void CopyLayer(int destination, int source);
-// The operation start: PendingState 1 (0x20000 when it was 0x10000) and,
+// The operation start: PendingState 1 (PND_HELD when it was PND_HOLD) and,
 // unless the script's mode word locks them, saving and loading closed.
 void StartSceneOperation(CScriptEngine& eng);
 // Saving and loading open again unless the mode word locks them.

@@ -72,7 +72,7 @@ CEngineSoundHost g_Host;
 // A shown picture with groups (the kind whose mouths a voice drives).
 template <typename Fn>
 void ForEachVoiceSprite(Fn fn) {
-  CObjectTables* t = Presentation().m_pTables ? Presentation().m_pTables : GetObjectTables();
+  CObjectTables* t = GetObjectTables();
   if (!t) return;
   for (std::int32_t i = 0; i < t->SpriteCount(); ++i) {
     CLayerImage* s = t->SpriteAt(i);

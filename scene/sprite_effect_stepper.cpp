@@ -29,11 +29,6 @@ std::int32_t g_nProgress = 0;
 constexpr int kW = kScreenWidth, kH = kScreenHeight;
 constexpr int kBounceSteps = 16;
 
-CObjectTables* Tables() {
-  CObjectTables* t = Presentation().m_pTables;
-  return t ? t : GetObjectTables();
-}
-
 VirtualScreen* Layer(int i) { return GetVirtualScreen(i); }
 
 bool JumpToEnd() { return IsSkipping() || EffectsSwitchedOff(); }
@@ -49,7 +44,7 @@ void DrawAt(CLayerImage& s, VirtualScreen* target, int x, int y, int opacity) {
 }
 
 void StorePosition(std::int32_t index, std::int64_t x, std::int64_t y) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (CLayerImage* s = t ? t->SpriteAt(index) : nullptr) {
     s->m_nX = To16(x);
     s->m_nY = To16(y);
@@ -63,7 +58,7 @@ using DrawOne = std::function<void(std::int32_t index, CLayerImage& sprite, Virt
 // scene is put together on layer 3 and copied up, so that the last normal
 // sprite's copy finds what was drawn.
 void WalkScene(VirtualScreen* target, const DrawOne& fn) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t || !target) return;
   VirtualScreen* work = (target == Layer(2) && Layer(3)) ? Layer(3) : target;
   const CLayerImage* bg = t->SpriteAt(0);
@@ -99,10 +94,10 @@ int CommonEnd() {
 
 // The current window's text drawn again over a moved picture.
 void RedrawWindowText() {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   CMessageText* text = Presentation().m_pText;
   const CTextWindow* w = t ? t->CurrentWindow() : nullptr;
-  if (text && w && w->m_nState == 1) text->ResetWindowText(nullptr, false);
+  if (text && w && w->m_nState == kWindowShown) text->ResetWindowText(nullptr, false);
 }
 
 int ShakeEnd() {
@@ -216,7 +211,7 @@ void ShiftScreen(int dx, int dy) {
 
 void ShakeSprite(std::int32_t index, int dx, int dy) {
   if (index == -1) return ShiftScreen(dx, dy);
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   const CLayerImage* s = t ? t->SpriteAt(index) : nullptr;
   if (!s) return ShiftScreen(0, 0);
   DrawSceneSprites(Layer(0), index, s->m_nX + dx, s->m_nY + dy, 255);
@@ -244,7 +239,7 @@ int StepShake(const PendingOp& op) {
 // sprites move (in mode 1 each in turn another way), system sprites stay;
 // otherwise only that sprite moves. Layer 2 keeps the still picture.
 void ShakeEverySprite(std::int32_t index, int dx, int dy, int mode) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   VirtualScreen* l0 = Layer(0);
   if (!t || !l0) return;
   ClearVirtualScreen(l0, 0);
@@ -315,7 +310,7 @@ bool EffectRect(std::int32_t index, Rect* r) {
     *r = {0, 0, kW, kH};
     return true;
   }
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   const CLayerImage* s = t ? t->SpriteAt(index) : nullptr;
   if (!s) return false;
   const int rows = s->m_nRowsLessOne + 1;
@@ -546,7 +541,7 @@ int StepGroupedMove(const PendingOp& op) {
 // picture of layer 2; at the end it is drawn for good and its entry ends.
 bool StepGaugeFills() {
   bool drawn = false;
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   VirtualScreen* l0 = Layer(0);
   VirtualScreen* l2 = Layer(2);
   for (int e = 0; e < 8; ++e) {

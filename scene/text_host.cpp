@@ -15,13 +15,8 @@
 
 namespace {
 
-CObjectTables* Tables() {
-  CObjectTables* t = Presentation().m_pTables;
-  return t ? t : GetObjectTables();
-}
-
 CTextWindow* WindowAt(std::int32_t index) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   return t ? t->WindowAt(index) : nullptr;
 }
 
@@ -79,7 +74,7 @@ bool CSceneTextHost::IsCurrentLineRead() {
 }
 
 void CSceneTextHost::DrawHistoryWindow() {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   VirtualScreen* layer0 = GetVirtualScreen(0);
   VirtualScreen* layer2 = GetVirtualScreen(2);
   if (!t || !layer0) return;

@@ -138,7 +138,7 @@ bool RebuildLayersIfNeeded() {
 }
 
 CTextWindow* CurrentWindow() {
-  CObjectTables* t = Presentation().m_pTables;
+  CObjectTables* t = GetObjectTables();
   return t ? t->CurrentWindow() : nullptr;
 }
 
@@ -172,7 +172,7 @@ int PageClear(std::int32_t code) {
 
 // The current window shown and drawn again over the scene, presented.
 void ShowCurrentWindow(CTextWindow& w) {
-  w.m_nState = 1;
+  w.m_nState = kWindowShown;
   const bool rebuilt = RebuildLayersIfNeeded();
   RedrawMessageWindow(1, w, 3);
   PresentWindow(&w, rebuilt);
@@ -425,7 +425,7 @@ int TransitionStep(CBuffer& output, CBuffer& oldPicture, CBuffer& newPicture) {
         CopyWhole(output, *scene);
       }
       const CTextWindow* w = CurrentWindow();
-      if (CMessageText* text = Presentation().m_pText; text && w && w->m_nState == 1)
+      if (CMessageText* text = Presentation().m_pText; text && w && w->m_nState == kWindowShown)
         text->ResetWindowText(nullptr, false);
       return CommonEnd(output, oldPicture, newPicture, false);
     }

@@ -37,21 +37,17 @@ constexpr int kToLayer0 = 3;
 constexpr int kFromLayer2 = 1;
 // Window buttons are drawn with three looks: normal, hover, pressed.
 constexpr int kButtonRowsLessOne = 2;
-constexpr int kLookNormal = 0, kLookHover = 1, kLookPressed = 2;
-constexpr std::uint8_t kScriptButtonHidden = 3;
-constexpr std::int32_t kWindowButtonDisabled = 3;
 
 bool Skipping() {
   const std::int32_t m = Scene().m_nRunMode;
   return m == RUN_SKIPHELD || m == RUN_SKIP;
 }
 
-CObjectTables* Tables() { return Presentation().m_pTables; }
 CMessageText* Text() { return Presentation().m_pText; }
 CScriptEngine* Script() { return Presentation().m_pScript; }
 
 CTextWindow* CurrentWindow() {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   return t ? t->CurrentWindow() : nullptr;
 }
 
@@ -233,7 +229,7 @@ void MoveHighlight(CMessageText& text, CTextWindow& w, bool up) {
 }
 
 void MoveToButton(bool up) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t) return;
   std::vector<CScriptButton*> usable;
   for (std::int32_t i = 0; i < t->ButtonCount(); ++i) {
@@ -365,7 +361,7 @@ void HoverSystemButtons(CTextWindow& w, int px, int py) {
 }
 
 void HoverScriptButtons(int px, int py) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t) return;
   for (std::int32_t i = 0; i < t->ButtonCount(); ++i) {
     CScriptButton* b = t->ButtonAt(i);
@@ -434,7 +430,7 @@ void OnLeftClick(int fromUser) {
       }
       if (OnSystemButton(fromUser, 0)) return;
       StopVoiceOnAdvance();
-      if (w->m_nState != 1) return;
+      if (w->m_nState != kWindowShown) return;
       ErasePromptCursor(*w);
       s.m_nPendingState = AfterLineWait();
       break;
@@ -443,12 +439,12 @@ void OnLeftClick(int fromUser) {
         NoWindowBox(state);
         return;
       }
-      if (w->m_nState != 1) return;
+      if (w->m_nState != kWindowShown) return;
       // Skipping stays disabled past the page end.
       if (s.m_nRunMode != RUN_NOSKIP) s.m_nRunMode = RUN_NORMAL;
       if (OnSystemButton(fromUser, 0)) return;
       StopVoiceOnAdvance();
-      if (CTextWindow* still = CurrentWindow(); still && still->m_nState == 1) ClearPageNow(*still);
+      if (CTextWindow* still = CurrentWindow(); still && still->m_nState == kWindowShown) ClearPageNow(*still);
       break;
     case PND_SLCT:
       if (fromUser != 1) return;
@@ -456,7 +452,7 @@ void OnLeftClick(int fromUser) {
         NoWindowBox(state);
         return;
       }
-      if (w->m_nState != 1) return;
+      if (w->m_nState != kWindowShown) return;
       if (!OnSystemButton(fromUser, 0)) OnChoiceClick(*w);
       break;
     case PND_BUTTON:
@@ -515,7 +511,7 @@ int OnChoiceClick(CTextWindow& window) {
   } else {
     PresentScreenArea(window.m_nX, window.m_nY, window.m_nWidth, window.m_nHeight);
   }
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   ::SetPendingOp(OP_PAGE_CLEAR2, t ? t->CurrentIndex() : -1);
   text->ClearSpeakerName();
   SceneState& s = Scene();
@@ -560,7 +556,7 @@ int OnSystemButton(int fromUser, int lookOnly) {
 }
 
 int OnButtonClick(int press) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t) return 0;
   int px = 0, py = 0;
   GetCursorPoint(&px, &py);
@@ -597,7 +593,7 @@ void PressWindowButton() {
         NoWindowBox(state);
         return;
       }
-      if (w->m_nState == 1) OnSystemButton(1, 1);
+      if (w->m_nState == kWindowShown) OnSystemButton(1, 1);
       break;
     case PND_BUTTON:
       OnButtonClick(1);
@@ -620,16 +616,16 @@ int OnRightClick() {
     case PND_PROMPT_PAGE:
     case PND_FPROMPT:
     case PND_SLCT: {
-      CObjectTables* t = Tables();
+      CObjectTables* t = GetObjectTables();
       if (!t) return 0;
       bool met = false, lastShown = false;
       for (std::int32_t i = 0; i < t->WindowCount(); ++i) {
         CTextWindow* w = t->WindowAt(i);
         if (!w) continue;
-        if (w->m_nState == 1) {
-          w->m_nState = 0;
+        if (w->m_nState == kWindowShown) {
+          w->m_nState = kWindowHidden;
           met = lastShown = true;
-        } else if (w->m_nState == 0) {
+        } else if (w->m_nState == kWindowHidden) {
           met = true;
           lastShown = false;
         }
@@ -656,14 +652,14 @@ int OnRightClick() {
 }
 
 int SetWindowsShown(int, int fromUser) {
-  CObjectTables* t = Tables();
+  CObjectTables* t = GetObjectTables();
   if (!t) return 0;
   bool hidden = false;
   for (std::int32_t i = 0; i < t->WindowCount(); ++i) {
     const CTextWindow* w = t->WindowAt(i);
     if (!w) continue;
-    if (w->m_nState == 1) return 0;
-    if (w->m_nState == 0) {
+    if (w->m_nState == kWindowShown) return 0;
+    if (w->m_nState == kWindowHidden) {
       if (fromUser == 0) return 0;
       hidden = true;
     }
@@ -691,7 +687,7 @@ void OnKey(std::uint32_t bit) {
         NoWindowBox(PND_SLCT);
         return;
       }
-      if (w && w->m_nState == 0) return;
+      if (w && w->m_nState == kWindowHidden) return;
       if (s.m_nPendingState == PND_SLCT) {
         if (CMessageText* text = Text()) MoveHighlight(*text, *w, bit == KEY_UP);
       } else if (s.m_nPendingState == PND_BUTTON) {
@@ -733,7 +729,7 @@ void AdvanceAfterVoice() {
     }
   }
   CTextWindow* w = CurrentWindow();
-  const bool hidden = w && w->m_nState == 0;
+  const bool hidden = w && w->m_nState == kWindowHidden;
   switch (s.m_nPendingState) {
     case PND_PAUSE:
       if (hidden) {
@@ -751,8 +747,8 @@ void AdvanceAfterVoice() {
       }
       break;
     case PND_FPROMPT:
-      if (w && w->m_nState == 1) {
-        CObjectTables* t = Tables();
+      if (w && w->m_nState == kWindowShown) {
+        CObjectTables* t = GetObjectTables();
         ::SetPendingOp(OP_PAGE_CLEAR2, t ? t->CurrentIndex() : -1);
         if (CMessageText* text = Text()) text->ClearSpeakerName();
       } else if (hidden) {
@@ -805,7 +801,7 @@ void HoverAt(int x, int y) {
   ForgetClickedButtonOnceLeft(x, y);
   const std::uint32_t state = Scene().m_nPendingState;
   CTextWindow* w = CurrentWindow();
-  const bool shown = w && w->m_nState == 1;
+  const bool shown = w && w->m_nState == kWindowShown;
   if ((state == PND_PROMPT_PAGE || state == PND_FPROMPT || state == PND_SLCT) && shown) HoverSystemButtons(*w, x, y);
   if (state == PND_SLCT && shown) {
     // Choices are not drawn over the scene while the windows are hidden.

@@ -5,6 +5,7 @@
 
 #include "engine/value_node.h"
 #include "framework/arc.h"
+#include "framework/box_text.h"
 #include "framework/byte_io.h"
 #include "framework/display_mode.h"
 #include "framework/globals.h"
@@ -220,7 +221,7 @@ int CCGMode::LoadCGList() {
   if (!ReadLooseFile(name, &data, &readOk)) {
     const std::int64_t size = m_pScriptArc ? m_pScriptArc->GetSize(name) : -1;
     if (size < 0) {
-      Box(("「 " + name + " 」cglist.datのファイルデータ取得に失敗しました。").c_str());
+      Box(pl::Cp932ToUtf8(NamedBoxText(name, SJ("cglist.datのファイルデータ取得に失敗しました。"))).c_str());
       return 0;
     }
     if (static_cast<std::uint64_t>(size) > kListMaxBytes) {
@@ -234,7 +235,7 @@ int CCGMode::LoadCGList() {
   // good as none.
   if (!readOk || !ParseCGList(data, &m_Records, &m_nGroups)) {
     m_Records.clear();
-    Box(("「 " + name + " 」cglist.datのファイルデータ取得に失敗しました。").c_str());
+    Box(pl::Cp932ToUtf8(NamedBoxText(name, SJ("cglist.datのファイルデータ取得に失敗しました。"))).c_str());
     return 0;
   }
   return 1;

@@ -678,7 +678,7 @@ void CConfigMode::ApplyFontFace() {
     return;
   }
   if (!m_pText || !m_pTables) return;
-  if (CTextWindow* w = m_pTables->CurrentWindow(); w && w->m_nState == 1) m_pText->ResetWindowText(nullptr, true);
+  if (CTextWindow* w = m_pTables->CurrentWindow(); w && w->m_nState == kWindowShown) m_pText->ResetWindowText(nullptr, true);
 }
 
 // ------------------------------------------------------------ reset

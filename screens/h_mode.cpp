@@ -6,6 +6,7 @@
 #include "engine/script_engine.h"
 #include "engine/value_node.h"
 #include "framework/arc.h"
+#include "framework/box_text.h"
 #include "framework/byte_io.h"
 #include "framework/display_mode.h"
 #include "framework/globals.h"
@@ -198,7 +199,7 @@ int CHMode::LoadSceneList() {
   if (!ReadLooseFile(name, &data, &readOk)) {
     const std::int64_t size = m_pScriptArc ? m_pScriptArc->GetSize(name) : -1;
     if (size < 0) {
-      Box(("「 " + name + " 」hmlist.datのファイルデータ取得に失敗しました。").c_str());
+      Box(pl::Cp932ToUtf8(NamedBoxText(name, SJ("hmlist.datのファイルデータ取得に失敗しました。"))).c_str());
       return 0;
     }
     if (static_cast<std::uint64_t>(size) > kListMaxBytes) {
@@ -212,7 +213,7 @@ int CHMode::LoadSceneList() {
   // good as none.
   if (!readOk || !ParseHList(data, &m_Records)) {
     m_Records.clear();
-    Box(("「 " + name + " 」hmlist.datのファイルデータ取得に失敗しました。").c_str());
+    Box(pl::Cp932ToUtf8(NamedBoxText(name, SJ("hmlist.datのファイルデータ取得に失敗しました。"))).c_str());
     return 0;
   }
   m_nScenes = static_cast<int>(m_Records.size());

@@ -155,7 +155,7 @@ int CSaveMode::QuickSave(pl::Window*, const ScreenDescriptor& first, SaveGameCon
                           kThumbnailWidth, kThumbnailHeight);
   m_Capture.Destroy();
   if (ok != 1) return 0;
-  m_nResult = 101;
+  m_nResult = kSaveResultQuickSlot;
   return 1;
 }
 
@@ -664,7 +664,7 @@ int CSaveMode::CommitSlot() {
   } else {
     if (m_bHasThird) CopyPixelRect(m_ThirdView, m_ScreenView, 0, 0, kScreenW, kScreenH, 0, 0);
     ok = LoadGame(ctx, slot, 0);
-    if (ok == 1 && slot == kQuickSlot) m_nResult = 101;
+    if (ok == 1 && slot == kQuickSlot) m_nResult = kSaveResultQuickSlot;
   }
   if (ok == 1 && slot != kQuickSlot) m_nResult = slot + 1;
   return ok;

@@ -21,6 +21,9 @@ inline constexpr int kSaveItemReturn = 20;
 inline constexpr int kSaveItemNewest = 21;
 inline constexpr int kSaveItemThumbnail = 22;
 inline constexpr int kSaveItemQuick = 23;
+// The screen's result after the quick slot was written or loaded (a slot's
+// own result is its number + 1, at most 100).
+inline constexpr int kSaveResultQuickSlot = 101;
 extern const LayoutButton SaveButtonLayout[25];
 // The panel, its yes and no buttons and the comment box.
 extern const LayoutButton SaveDialogLayout[4];
@@ -41,8 +44,8 @@ class CSaveMode : public IProgMode {
 
   // `kept` receives the game's picture while the screen runs; `third` (the
   // load screen's) the picture the screen showed when a load starts. The
-  // result: slot + 1 after a committed save or load, 101 after loading the
-  // quick slot, 0 when left without effect, -1 on failure.
+  // result: slot + 1 after a committed save or load, kSaveResultQuickSlot
+  // after loading the quick slot, 0 when left without effect, -1 on failure.
   int Run(pl::Window* owner, const ScreenDescriptor& first, const ScreenDescriptor& kept,
           const ScreenDescriptor* third, CKeyManager* keys, IWinHookList* hooks, int kind, SaveGameContext& ctx);
   // Writes the quick slot with a thumbnail of the picture; 1 / 0.

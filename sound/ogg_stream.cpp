@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "framework/box_text.h"
 #include "platform/file.h"
 #include "platform/text.h"
 
@@ -20,12 +21,6 @@ COggStream::~COggStream() {
   ReleaseScopedLock lock(m_Lock);
   if (m_bOpen) m_Vf.Clear();
   m_bOpen = false;
-}
-
-// A box's text about one sound: its name in brackets first, as the boxes
-// about a sound file name theirs.
-static std::string NamedText(const std::string& name, const char* text) {
-  return std::string(SJ("「 ")) + name + SJ(" 」") + text;
 }
 
 void COggStream::Report(const char* text) {
@@ -71,7 +66,7 @@ int COggStream::Open(const char* name, CArc* archive, ISoundReporter* reporter) 
     if (!m_View.IsValid()) return -1;
     m_pArchive = archive;
     if (!m_Vf.Open(source)) {
-      Report(NamedText(name, SJ("PCMデータのオープンに失敗しました。")).c_str());
+      Report(NamedBoxText(name, SJ("PCMデータのオープンに失敗しました。")).c_str());
       m_View = CArcView();
       m_pArchive = nullptr;
       return -1;
@@ -91,7 +86,7 @@ int COggStream::Open(const char* name, CArc* archive, ISoundReporter* reporter) 
     if (!m_View.IsValid()) return -1;
     if (!m_Vf.Open(source)) {
       m_View = CArcView();
-      Report(NamedText(pl::DisplayPath(name), SJ("PCMデータのオープンに失敗しました。")).c_str());
+      Report(NamedBoxText(pl::DisplayPath(name), SJ("PCMデータのオープンに失敗しました。")).c_str());
       return -1;
     }
     m_bOpen = true;

@@ -5,6 +5,7 @@
 
 #include "framework/app_base.h"
 #include "framework/arc.h"
+#include "framework/box_text.h"
 #include "framework/script_fault.h"
 #include "framework/sjis.h"
 #include "platform/dialog.h"
@@ -227,12 +228,9 @@ int PlaySoundByKind(std::int32_t mode, std::string_view nameIn, std::string_view
 
   // 2. The file names to try.
   std::string oggName, wavName, timingName;
-  const char* tooLong = SJ("ファイル名の指定が長すぎます\n「 %s 」");
   auto warnLong = [&](std::size_t limit) {
     if (name.size() <= limit) return;
-    std::string text(tooLong);
-    const std::size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, name);
+    const std::string text = SJ("ファイル名の指定が長すぎます\n") + NamedBoxText(name);
     WriteScriptFaultLine(text, {});
     ShowWarning(text.c_str());
     name = sjis::CutBounded(name, limit);
@@ -309,7 +307,7 @@ int PlaySoundByKind(std::int32_t mode, std::string_view nameIn, std::string_view
     } else if (archive->GetSize(wavName) >= 0) {
       tried = wavName;
     } else {
-      RequestBox(std::string(SJ("「 ")) + name + SJ(" 」　サウンドファイルオープンに失敗しました。"), SJ("警告"));
+      RequestBox(NamedBoxText(name, SJ("　サウンドファイルオープンに失敗しました。")), SJ("警告"));
       return 0;
     }
     if (!snd) return 0;

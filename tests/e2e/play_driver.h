@@ -34,49 +34,12 @@
 #include "screens/movie_mode.h"
 #include "sound/sound_system.h"
 #include "tests/e2e/demo_stage.h"
+#include "tests/e2e/picture.h"
 #include "tests/e2e/process_fixture.h"
 
 namespace kvtest {
 
 namespace play_fs = std::filesystem;
-
-inline constexpr int kScreenW = 1024, kScreenH = 600;
-
-inline int ChannelOf(std::uint32_t p, int c) { return static_cast<int>((p >> (8 * c)) & 0xFF); }
-inline bool NearColour(std::uint32_t a, std::uint32_t b, int tolerance) {
-  for (int c = 0; c < 3; ++c)
-    if (std::abs(ChannelOf(a, c) - ChannelOf(b, c)) > tolerance) return false;
-  return true;
-}
-
-struct Rect {
-  int x, y, w, h;
-};
-
-// A presented picture, 0xAARRGGBB, kScreenW x kScreenH (empty when none).
-struct Picture {
-  std::vector<std::uint32_t> px;
-  bool Empty() const { return px.size() != static_cast<std::size_t>(kScreenW) * kScreenH; }
-  std::uint32_t At(int x, int y) const { return px[static_cast<std::size_t>(y) * kScreenW + x]; }
-  // Pixels of the rectangle (every `step`-th in each direction) whose
-  // colour is not near black.
-  int Lit(Rect r, int step = 4) const {
-    if (Empty()) return 0;
-    int n = 0;
-    for (int y = r.y; y < r.y + r.h; y += step)
-      for (int x = r.x; x < r.x + r.w; x += step) n += NearColour(At(x, y), 0, 12) ? 0 : 1;
-    return n;
-  }
-  // Pixels (every 4th) that differ from the other picture by more than the
-  // tolerance in some channel.
-  int Differs(const Picture& o, Rect r, int tolerance = 2) const {
-    if (Empty() || o.Empty()) return r.w * r.h;
-    int n = 0;
-    for (int y = r.y; y < r.y + r.h; y += 4)
-      for (int x = r.x; x < r.x + r.w; x += 4) n += NearColour(At(x, y), o.At(x, y), tolerance) ? 0 : 1;
-    return n;
-  }
-};
 
 inline constexpr Rect kWholeScreen{0, 0, kScreenW, kScreenH};
 
@@ -165,15 +128,7 @@ struct PlayDriver : Process {
   static constexpr pl::Point kTextArea{300, 560};
 
   // --- what the player sees
-  Picture Presented() {
-    Picture p;
-    pl::Window* w = GetMainWindowHandle();
-    if (!w) return p;
-    std::lock_guard<std::mutex> lock(w->pixelsMu);
-    if (w->clientWidth != kScreenW || w->clientHeight != kScreenH) return p;
-    p.px = w->front;
-    return p;
-  }
+  Picture Presented() { return PresentedPicture(); }
   std::uint32_t State() { return Scene().m_nPendingState; }
   std::int32_t RunMode() { return Scene().m_nRunMode; }
   bool ScreenOpen() { return Engine() && Engine()->m_bScreenRunning != 0; }

@@ -16,19 +16,10 @@
 #include "framework/globals.h"
 #include "platform/window.h"
 #include "scene/object_tables.h"
+#include "tests/e2e/picture.h"
 #include "tests/e2e/process_fixture.h"
 
 namespace kvtest {
-
-struct ScreenPicture {
-  static constexpr int kW = 1024, kH = 600;
-  std::vector<std::uint32_t> px;  // 0xAARRGGBB, kW x kH
-  bool Empty() const { return px.empty(); }
-  std::uint32_t Rgb(int x, int y) const { return px[static_cast<std::size_t>(y) * kW + x] & 0xFFFFFFu; }
-  static int R(std::uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
-  static int G(std::uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
-  static int B(std::uint32_t p) { return static_cast<int>(p & 0xFF); }
-};
 
 // A test name made of the letters and digits of a case's description.
 inline std::string CaseName(const char* what) {
@@ -62,15 +53,7 @@ struct SceneScript : Process {
     MakePicture(name, std::string("variant 24\nsize 1024 600\nfill 614400 ") + argb + "\n");
   }
 
-  ScreenPicture Presented() {
-    ScreenPicture p;
-    pl::Window* w = GetMainWindowHandle();
-    if (!w) return p;
-    std::lock_guard<std::mutex> lock(w->pixelsMu);
-    if (w->clientWidth != ScreenPicture::kW || w->clientHeight != ScreenPicture::kH) return p;
-    p.px = w->front;
-    return p;
-  }
+  Picture Presented() { return PresentedPicture(); }
 
   // The integer variable `name` of the script, -999 when it has none.
   std::int32_t Var(const char* name) {

@@ -24,7 +24,7 @@ class LoadDissolveTest : public kvtest::SceneScriptTest {
     ASSERT_TRUE(CreateVirtualScreens(nullptr));
     scene.text = &text;
     ResetPresentation();
-    Presentation().m_pTables = &tables;
+    SetObjectTables(&tables);
     Presentation().m_pText = &text;
     Presentation().m_pScript = &eng;
     Presentation().m_pSettings = &settings;

@@ -114,12 +114,13 @@ TEST_F(SlotSceneTest, ASaveInAClickWaitLoadsBackIntoThatWait) {
     EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
     // The saved wait comes back when the dissolve after the load ends.
     EXPECT_EQ(Scene().m_nPendingState, PND_OPERATION);
-    Presentation().m_pTables = &tables;
+    SetObjectTables(&tables);
     Presentation().m_pText = &text;
     fake.manualClock().Advance(kLoadDissolveMs);
     CBuffer none;
     TransitionStep(none, none, none);
     ResetPresentation();
+    SetObjectTables(&tables);  // the command handlers keep the fixture's tables
     EXPECT_EQ(Var("a"), 1);
     EXPECT_EQ(eng.m_Root.m_Vars.Find("s")->text, "saved");
     EXPECT_EQ(eng.m_Root.m_nLine, line);

@@ -45,7 +45,7 @@ struct ComposeTest : ::testing::Test, kvtest::MainWindowScreens {
     SetDisplayModeWord(0);
     ResetPresentation();
     ResetSceneState();
-    Presentation().m_pTables = &tables;
+    SetObjectTables(&tables);
     weatherOn.clear();
     overlayOffs = 0;
     SetLayerDrawHooks(LayerDrawHooks{});

@@ -41,7 +41,7 @@ struct RenderTickTest : ::testing::Test, kvtest::MainWindowScreens {
     ASSERT_NO_FATAL_FAILURE(OpenScreens());
     ResetPresentation();
     ResetSceneState();
-    Presentation().m_pTables = &tables;
+    SetObjectTables(&tables);
     Presentation().m_pScript = &eng;
     SetLayerDrawHooks(LayerDrawHooks{});
     InstallSceneDrawHooks();

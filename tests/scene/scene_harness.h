@@ -104,7 +104,7 @@ class SceneScriptTest : public testing::Test {
   // at the given text and settings.
   void PointPresentation(CMessageText* text, CSettings* settings) {
     ScenePresentation& p = Presentation();
-    p.m_pTables = &tables;
+    SetObjectTables(&tables);
     p.m_pText = text;
     p.m_pScript = &eng;
     p.m_pSettings = settings;

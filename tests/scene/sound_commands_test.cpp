@@ -35,7 +35,7 @@ class SoundCommandsTest : public kvtest::SceneScriptTest {
     for (auto& v : settings.m_bSpeakerVoice) v = 1;
     for (auto& v : settings.m_nSpeakerVolume) v = 0;
     Presentation().m_pSettings = &settings;
-    Presentation().m_pTables = &tables;
+    SetObjectTables(&tables);
     ASSERT_EQ(sound.InitDirectSound(nullptr), 1);
     SetSoundSystem(&sound);
     ResetSoundRequests();

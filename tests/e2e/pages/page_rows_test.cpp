@@ -30,7 +30,7 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 using kvtest::Texts;
 using kvtest::Utf8;
 
@@ -46,10 +46,10 @@ const std::vector<std::string> kWindow = {
     "wnd(0,4,36,8,8,1,5,34)",
 };
 
-bool Ink(std::uint32_t p) { return ScreenPicture::R(p) > 160 && ScreenPicture::G(p) > 160 && ScreenPicture::B(p) > 160; }
+bool Ink(std::uint32_t p) { return Picture::R(p) > 160 && Picture::G(p) > 160 && Picture::B(p) > 160; }
 
 // Text-coloured pixels of row r, from x on.
-int RowInk(const ScreenPicture& pic, int row, int fromX) {
+int RowInk(const Picture& pic, int row, int fromX) {
   int n = 0;
   const int y0 = kWinY + kHomeY + row * kPitchY;
   for (int y = y0; y < y0 + kPitchY; ++y)
@@ -60,7 +60,7 @@ int RowInk(const ScreenPicture& pic, int row, int fromX) {
 int RowFrom(int row) { return row == 0 ? kPlateX + kPlateW + 4 : kWinX + kHomeX; }
 
 // Pixels that differ between two pictures in a rectangle.
-int Differ(const ScreenPicture& a, const ScreenPicture& b, int x0, int y0, int w, int h) {
+int Differ(const Picture& a, const Picture& b, int x0, int y0, int w, int h) {
   int n = 0;
   for (int y = y0; y < y0 + h; ++y)
     for (int x = x0; x < x0 + w; ++x) n += a.Rgb(x, y) != b.Rgb(x, y) ? 1 : 0;
@@ -70,7 +70,7 @@ int Differ(const ScreenPicture& a, const ScreenPicture& b, int x0, int y0, int w
 struct Wait {
   std::string page;  // the page text (UTF-8) at the wait
   std::uint32_t state = 0;
-  ScreenPicture pic;
+  Picture pic;
 };
 
 // The last line of a page text ("\n" escapes between its lines, "\f" at

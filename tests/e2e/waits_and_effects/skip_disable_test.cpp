@@ -15,7 +15,7 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 using kvtest::Texts;
 
 // Window 0 at (100, 400), 600 x 150.
@@ -24,7 +24,7 @@ constexpr int kWinX = 100, kWinY = 400, kWinW = 600, kWinH = 150;
 struct SkipDisabled : kvtest::SceneScript {
   // The window's part of the presented picture.
   std::vector<std::uint32_t> WindowPixels() {
-    const ScreenPicture pic = Presented();
+    const Picture pic = Presented();
     std::vector<std::uint32_t> out;
     if (pic.Empty()) return out;
     for (int y = kWinY; y < kWinY + kWinH; ++y)
@@ -87,7 +87,7 @@ TEST_F(SkipDisabled, HeldCtrlDoesNotPassAPageOrLineAfterTheFirstClick) {
           before = WindowPixels();
           s.textShown = false;
           for (std::uint32_t p : before) {
-            s.textShown = s.textShown || (ScreenPicture::R(p) > 0xC0 && ScreenPicture::G(p) > 0xC0);
+            s.textShown = s.textShown || (Picture::R(p) > 0xC0 && Picture::G(p) > 0xC0);
           }
           seen.push_back(s);
           fake.InjectKey(pl::DIK_LCONTROL, true);

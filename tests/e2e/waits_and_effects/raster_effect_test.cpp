@@ -31,10 +31,10 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 using kvtest::Texts;
 
-constexpr int kW = ScreenPicture::kW, kH = ScreenPicture::kH;
+constexpr int kW = Picture::kW, kH = Picture::kH;
 
 // Pixel (x, y) of the background: red the row's low byte, blue the column's,
 // green 16 + 4 x (row's high bits) + (column's high bits); never black.
@@ -47,7 +47,7 @@ struct Where {
   int x = -1, y = -1;
 };
 Where Decode(std::uint32_t p) {
-  const int r = ScreenPicture::R(p), g = ScreenPicture::G(p), b = ScreenPicture::B(p);
+  const int r = Picture::R(p), g = Picture::G(p), b = Picture::B(p);
   if (g < 16) return {};
   const int x = ((g - 16) & 3) * 256 + b, y = ((g - 16) >> 2) * 256 + r;
   if (y >= kH) return {};
@@ -98,7 +98,7 @@ std::vector<int> RippleShifts(const std::vector<int>& sine, int amp, int phase, 
 
 // The presented rows' moves, when every row is its own source row moved
 // sideways with black where it left; nothing otherwise.
-std::optional<std::vector<int>> MeasuredShifts(const ScreenPicture& pic, std::string* why) {
+std::optional<std::vector<int>> MeasuredShifts(const Picture& pic, std::string* why) {
   std::vector<int> out(kH);
   for (int y = 0; y < kH; ++y) {
     const Where mid = Decode(pic.Rgb(kW / 2, y));
@@ -128,7 +128,7 @@ struct RasterEffect : kvtest::SceneScript {
   // Runs the script of `effect` between %on and %off, handing each newly
   // presented frame in between to `frame`, and the picture a while after
   // the effect's end to `after`.
-  void RunEffect(const std::string& start, const std::function<void(const ScreenPicture&)>& frame, ScreenPicture* after) {
+  void RunEffect(const std::string& start, const std::function<void(const Picture&)>& frame, Picture* after) {
     MakePicture("grid.bmp", Recipe());
     startScript = Script({"var(%on)", "var(%off)", "spr(2)", "bgon(\"grid\",0,0)", "ud(0)", "wait(200)", start, "%on=1",
                           "wait(2000)", "raster(0)", "%off=1"});
@@ -137,7 +137,7 @@ struct RasterEffect : kvtest::SceneScript {
       const bool fresh = NewFramePresented();
       if (offAt < 0 && Var("off") == 1) offAt = count;
       if (offAt < 0 && Var("on") == 1 && fresh) {
-        const ScreenPicture pic = Presented();
+        const Picture pic = Presented();
         if (!pic.Empty()) frame(pic);
       }
       if (offAt >= 0 && count == offAt + 30) {
@@ -158,10 +158,10 @@ TEST_F(RasterEffect, TheRippleMovesEachRowBySineAndAmplitudeAndEndsUnmoved) {
   int frames = 0, unexplained = 0, notRows = 0;
   std::string firstNotRows, firstUnexplained;
   std::vector<std::vector<Ripple>> fits;
-  ScreenPicture after;
+  Picture after;
   RunEffect(
       "raster(1)",
-      [&](const ScreenPicture& pic) {
+      [&](const Picture& pic) {
         ++frames;
         std::string why;
         const std::optional<std::vector<int>> shifts = MeasuredShifts(pic, &why);
@@ -235,10 +235,10 @@ TEST_F(RasterEffect, TheWaveBandsStretchAndSqueezeBandsBySineAndMoveOnEachTick) 
   int frames = 0, notRows = 0, unexplained = 0;
   std::string firstNotRows, firstUnexplained;
   std::vector<int> counters;
-  ScreenPicture after;
+  Picture after;
   RunEffect(
       "raster(2)",
-      [&](const ScreenPicture& pic) {
+      [&](const Picture& pic) {
         ++frames;
         // Each presented row: one source row across the full width.
         std::vector<int> rows(kH);

@@ -18,7 +18,7 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 using kvtest::Texts;
 
 constexpr int kWinX = 12, kWinY = 420;
@@ -65,7 +65,7 @@ TEST_F(LoadGoneScript, ALoadWhoseScriptIsGoneLeavesTheStoryAsItWas) {
                                                 "^go(START.BACK)\r\n::END\r\n")));
   enum { kToSaved, kSaving, kToCurrent, kLoading, kAfterBox, kReadOn, kDone } phase = kToSaved;
   int at = 0;
-  ScreenPicture before, afterBox;
+  Picture before, afterBox;
   std::string pageBefore, pageAfterBox;
   std::int32_t after = -1;
   bool quitting = false;

@@ -20,7 +20,7 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 
 constexpr std::uint32_t kScene = 0xA04020;  // ev2, the picture the page opens on
 constexpr std::uint32_t kFrame = 0x404040;  // the window's frame picture
@@ -77,7 +77,7 @@ TEST_P(FadeThenWindow, ThePageShowsTheSceneAndTheFrame) {
   s.push_back("%page=1");
   s.push_back("あいうえお。");
   startScript = pl::Utf8ToCp932(Script(s));
-  ScreenPicture pic;
+  Picture pic;
   int since = -1;
   onPump = [&](int n) {
     if (!Engine() || !pic.Empty()) return;
@@ -98,7 +98,7 @@ TEST_P(FadeThenWindow, ThePageShowsTheSceneAndTheFrame) {
   int sceneOff = 0;
   std::uint32_t firstScene = kScene;
   for (int y = 0; y < kWinY - 60; ++y)
-    for (int x = 0; x < ScreenPicture::kW; ++x)
+    for (int x = 0; x < Picture::kW; ++x)
       if (pic.Rgb(x, y) != kScene && sceneOff++ == 0) firstScene = pic.Rgb(x, y);
   EXPECT_EQ(sceneOff, 0) << "scene pixels off its colour, e.g. " << std::hex << firstScene;
   // The frame's lower part, below the text's first rows: its colour as the

@@ -17,7 +17,7 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 using kvtest::Texts;
 
 // Window 0 at (100, 400), 600 x 150; its text from (10, 8) with no gap
@@ -28,14 +28,14 @@ constexpr const char kLine[] = "あいうえお";
 constexpr int kChars = 5;
 
 bool Inked(std::uint32_t p) {
-  return ScreenPicture::R(p) > 0x60 || ScreenPicture::G(p) > 0x60 || ScreenPicture::B(p) > 0x60;
+  return Picture::R(p) > 0x60 || Picture::G(p) > 0x60 || Picture::B(p) > 0x60;
 }
 
 // Ink in the columns [x0, x1) of the window's rows.
 int InkIn(const std::vector<std::uint32_t>& px, int x0, int x1) {
   int n = 0;
   for (int y = kWinY; y < kWinY + kWinH; ++y)
-    for (int x = x0; x < x1; ++x) n += Inked(px[static_cast<std::size_t>(y) * ScreenPicture::kW + x] & 0xFFFFFFu);
+    for (int x = x0; x < x1; ++x) n += Inked(px[static_cast<std::size_t>(y) * Picture::kW + x] & 0xFFFFFFu);
   return n;
 }
 
@@ -56,8 +56,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 struct MessageFont : kvtest::SceneScript, ::testing::WithParamInterface<Case> {
   // One run up to the line's click wait; the picture then presented.
-  ScreenPicture RunToLine() {
-    ScreenPicture shot;
+  Picture RunToLine() {
+    Picture shot;
     int waitedAt = -1;
     onPump = [&](int count) {
       if (!shot.Empty()) return;
@@ -83,7 +83,7 @@ TEST_P(MessageFont, TheCharactersOfALineStandInTheirOwnCells) {
   lines.insert(lines.end(), std::begin(kWindow), std::end(kWindow));
   lines.push_back(kLine);
   startScript = pl::Utf8ToCp932(Script(lines));
-  ScreenPicture shot = RunToLine();
+  Picture shot = RunToLine();
   if (c.secondStart) {
     // A new process: nothing of the first run's scene state is left.
     kvtest::ResetProcessState(folder.path());
@@ -102,7 +102,7 @@ TEST_P(MessageFont, TheCharactersOfALineStandInTheirOwnCells) {
   const std::string text = pl::Utf8ToCp932(kLine);
   const int x0 = kWinX + kHomeX;
   for (int k = 0; k < kChars; ++k) {
-    std::vector<std::uint32_t> alone(static_cast<std::size_t>(ScreenPicture::kW) * ScreenPicture::kH, 0);
+    std::vector<std::uint32_t> alone(static_cast<std::size_t>(Picture::kW) * Picture::kH, 0);
     font.DrawString(x0 + k * pitch, text.c_str() + 2 * k, reinterpret_cast<std::uint8_t*>(alone.data()), 0xFFFFFF,
                     kWinY + 20, 2);
     const int cellX = x0 + k * pitch;

@@ -139,8 +139,8 @@ bool ChonPlace(const std::string& script, const std::string& name, int* x, int* 
 
 // How many pixels of a picture's rectangle lie within `tolerance` of the
 // colour 0xRRGGBB in each channel.
-int CountNear(const kvtest::ScreenPicture& pic, int x0, int y0, int w, int h, std::uint32_t rgb, int tolerance) {
-  using Pic = kvtest::ScreenPicture;
+int CountNear(const kvtest::Picture& pic, int x0, int y0, int w, int h, std::uint32_t rgb, int tolerance) {
+  using Pic = kvtest::Picture;
   if (pic.Empty()) return 0;
   int n = 0;
   for (int y = y0; y < y0 + h; ++y)
@@ -155,8 +155,8 @@ int CountNear(const kvtest::ScreenPicture& pic, int x0, int y0, int w, int h, st
 
 // How many square blocks of 4 x 4 pixels of a picture's rectangle are all
 // of a warm colour (red well above blue, as the tutorial's cursors are).
-int CountWarm(const kvtest::ScreenPicture& pic, int x0, int y0, int w, int h) {
-  using Pic = kvtest::ScreenPicture;
+int CountWarm(const kvtest::Picture& pic, int x0, int y0, int w, int h) {
+  using Pic = kvtest::Picture;
   if (pic.Empty()) return 0;
   int blocks = 0;
   for (int y = y0; y + 4 <= y0 + h; y += 2)
@@ -244,7 +244,7 @@ TEST_F(GuideTutorial, TheTutorialGameBuildsAndPlaysItsTextAndMusic) {
 
   enum Phase { kToTitle, kToChoice, kToStory, kCursor, kListen, kToNight, kToTitleAgain, kDone } phase = kToTitle;
   std::string titlePage, storyPage, nightPage, musicName;
-  kvtest::ScreenPicture storyPicture, nightPicture;
+  kvtest::Picture storyPicture, nightPicture;
   bool titleAgain = false;
   std::int16_t winX = 0, winY = 0, winW = 0, winH = 0;
   std::vector<std::int16_t> heard;
@@ -257,7 +257,7 @@ TEST_F(GuideTutorial, TheTutorialGameBuildsAndPlaysItsTextAndMusic) {
   // story's first page waited.
   std::size_t movesAtChoice = 0, movesAfterChoice = 0;
   int watchUntil = -1;
-  kvtest::ScreenPicture titlePicture, titleAgainPicture;
+  kvtest::Picture titlePicture, titleAgainPicture;
   int cursorSeen = 0;
 
   onPump = [&](int n) {
@@ -273,7 +273,7 @@ TEST_F(GuideTutorial, TheTutorialGameBuildsAndPlaysItsTextAndMusic) {
     // The brand logo comes first, in its own colour: it is cut short with a
     // click once it shows.
     if (phase == kToTitle && !sawLogo) {
-      const kvtest::ScreenPicture pic = Presented();
+      const kvtest::Picture pic = Presented();
       if (!pic.Empty() && pic.Rgb(512, 300) == logo.rgb) {
         sawLogo = true;
         pick = {512, 300};
@@ -422,8 +422,8 @@ TEST_F(GuideTutorial, TheTutorialGameBuildsAndPlaysItsTextAndMusic) {
   for (int y = winY; y < winY + winH; ++y)
     for (int x = winX; x < winX + winW; ++x) {
       const std::uint32_t p = storyPicture.Rgb(x, y);
-      white += kvtest::ScreenPicture::R(p) > 200 && kvtest::ScreenPicture::G(p) > 200 &&
-               kvtest::ScreenPicture::B(p) > 200;
+      white += kvtest::Picture::R(p) > 200 && kvtest::Picture::G(p) > 200 &&
+               kvtest::Picture::B(p) > 200;
     }
   EXPECT_GT(white, 300) << "no text in the message window";
   // The background of the first scene above the window: its top rows'
@@ -438,7 +438,7 @@ TEST_F(GuideTutorial, TheTutorialGameBuildsAndPlaysItsTextAndMusic) {
   EXPECT_EQ(nightPicture.Rgb(100, town.rows / 2), town.rgb) << std::hex << nightPicture.Rgb(100, town.rows / 2);
   // The moon's middle (drawn through its alpha, which may leave a unit off).
   const std::uint32_t moon = nightPicture.Rgb(moonX + moonArt.width / 2, moonY + moonArt.height / 2);
-  using Pic = kvtest::ScreenPicture;
+  using Pic = kvtest::Picture;
   EXPECT_NEAR(Pic::R(moon), Pic::R(moonArt.rgb), 2) << std::hex << moon;
   EXPECT_NEAR(Pic::G(moon), Pic::G(moonArt.rgb), 2) << std::hex << moon;
   EXPECT_NEAR(Pic::B(moon), Pic::B(moonArt.rgb), 2) << std::hex << moon;

@@ -22,10 +22,12 @@
 #include "scene/pending.h"
 #include "scene/transition_stepper.h"
 #include "tests/e2e/demo_stage.h"
+#include "tests/e2e/picture.h"
 #include "tests/e2e/process_fixture.h"
 
 namespace {
 
+using kvtest::Picture;
 using kvtest::Texts;
 
 namespace fs = std::filesystem;
@@ -45,13 +47,7 @@ struct DemoQuickLoad : kvtest::Process {
     gate = [this](int count) { return titleStart.Step(fake, globals.m_App.m_pKivBase, count); };
   }
 
-  std::vector<std::uint32_t> Presented() {
-    pl::Window* w = GetMainWindowHandle();
-    if (!w) return {};
-    std::lock_guard<std::mutex> lock(w->pixelsMu);
-    if (w->clientWidth != kW || w->clientHeight != kH) return {};
-    return w->front;
-  }
+  Picture Presented() { return kvtest::PresentedPicture(); }
 
   int releaseAt = -1;
   pl::Point clickAt{0, 0};
@@ -89,20 +85,17 @@ struct DemoQuickLoad : kvtest::Process {
 };
 
 // Pixels of the rows above the window's name plate that differ.
-int SceneDiffers(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int rows) {
+int SceneDiffers(const Picture& a, const Picture& b, int rows) {
   int n = 0;
   for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < kW; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * kW + x;
-      n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF) ? 1 : 0;
-    }
+    for (int x = 0; x < kW; ++x) n += a.Rgb(x, y) != b.Rgb(x, y) ? 1 : 0;
   return n;
 }
 
 TEST_F(DemoQuickLoad, TheQuickLoadShowsTheSavedPageScene) {
   enum Phase { kToFirstPage, kSaving, kReading, kLoading, kDone };
   Phase phase = kToFirstPage;
-  std::vector<std::uint32_t> saved, apart, loaded;
+  Picture saved, apart, loaded;
   int rows = 0, settle = -1;
   bool sawDissolve = false, finished = false;
   const std::string second = pl::Utf8ToCp932("ソラ");
@@ -171,9 +164,9 @@ TEST_F(DemoQuickLoad, TheQuickLoadShowsTheSavedPageScene) {
   exitCode = RunMain();
   EXPECT_EQ(exitCode, 0);
   ASSERT_EQ(phase, kDone) << "state " << Scene().m_nPendingState << "; boxes:\n" << Texts(fake.boxes);
-  ASSERT_EQ(saved.size(), static_cast<std::size_t>(kW) * kH);
-  ASSERT_EQ(apart.size(), saved.size());
-  ASSERT_EQ(loaded.size(), saved.size());
+  ASSERT_EQ(saved.px.size(), static_cast<std::size_t>(kW) * kH);
+  ASSERT_EQ(apart.px.size(), saved.px.size());
+  ASSERT_EQ(loaded.px.size(), saved.px.size());
   ASSERT_GT(rows, 100);
   EXPECT_GT(SceneDiffers(apart, saved, rows), 10000) << "the two characters did not change the scene";
   EXPECT_EQ(SceneDiffers(loaded, saved, rows), 0) << "the scene above the window is not the saved page's";

@@ -17,10 +17,12 @@
 #include "platform/window.h"
 #include "screens/movie_mode.h"
 #include "screens/msg_mode.h"
+#include "tests/e2e/picture.h"
 #include "tests/e2e/process_fixture.h"
 
 namespace {
 
+using kvtest::Picture;
 using kvtest::Texts;
 
 namespace fs = std::filesystem;
@@ -64,13 +66,7 @@ struct QuestionOverMovie : kvtest::Process {
                   ")\r\nvar(%i)\r\n^wh(%i==0)\r\nwait(1000)\r\n^endw\r\n::END\r\n";
   }
 
-  std::vector<std::uint32_t> Presented() {
-    pl::Window* w = GetMainWindowHandle();
-    if (!w) return {};
-    std::lock_guard<std::mutex> lock(w->pixelsMu);
-    if (w->clientWidth != kW || w->clientHeight != kH) return {};
-    return w->front;
-  }
+  Picture Presented() { return kvtest::PresentedPicture(); }
 };
 
 TEST_F(QuestionOverMovie, TheMovieStandsStillBehindTheBoxAndGoesOnAfterNo) {
@@ -79,7 +75,7 @@ TEST_F(QuestionOverMovie, TheMovieStandsStillBehindTheBoxAndGoesOnAfterNo) {
   int timeAtOpen = -1, timeBoxLater = -1, timeAtClose = -1, timeLater = -1;
   std::uint64_t framesAtOpen = 0, framesBoxLater = 0, framesAtClose = 0, framesLater = 0;
   bool pausedWhileUp = false, playingAfter = false;
-  std::vector<std::uint32_t> withBox;
+  Picture withBox;
   onPump = [&](int n) {
     // The player's thread keeps real time: every pump lets it have a
     // millisecond, so that it has its passes while the box is up.
@@ -154,8 +150,8 @@ TEST_F(QuestionOverMovie, TheMovieStandsStillBehindTheBoxAndGoesOnAfterNo) {
   EXPECT_EQ(timeBoxLater, timeAtOpen) << "the movie's position moved on while the box was up";
   EXPECT_EQ(framesBoxLater, framesAtOpen) << "the movie was drawn while the box was up";
 
-  ASSERT_EQ(withBox.size(), static_cast<std::size_t>(kW) * kH);
-  auto at = [&](int x, int y) { return withBox[static_cast<std::size_t>(y) * kW + x]; };
+  ASSERT_EQ(withBox.px.size(), static_cast<std::size_t>(kW) * kH);
+  auto at = [&](int x, int y) { return withBox.At(x, y); };
   // Behind the panel, in the movie's rectangle: the movie's frame.
   EXPECT_TRUE(IsFrameColour(at(kMovieX + 10, kMovieY + 10))) << std::hex << at(kMovieX + 10, kMovieY + 10);
   EXPECT_TRUE(IsFrameColour(at(kMovieX + kMovieW - 10, kMovieY + 20)));

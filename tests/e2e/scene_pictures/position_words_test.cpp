@@ -16,7 +16,7 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 using kvtest::Texts;
 
 // The character: 100 x 50 of red, shown with alignment 1 (centred on x) at
@@ -24,11 +24,11 @@ using kvtest::Texts;
 constexpr int kRow = 125;
 
 // The leftmost column of row kRow that shows the red character, -1 none.
-int LeftEdge(const ScreenPicture& pic) {
+int LeftEdge(const Picture& pic) {
   if (pic.Empty()) return -1;
-  for (int x = 0; x < ScreenPicture::kW; ++x) {
+  for (int x = 0; x < Picture::kW; ++x) {
     const std::uint32_t p = pic.Rgb(x, kRow);
-    if (ScreenPicture::R(p) > ScreenPicture::G(p) + 30) return x;
+    if (Picture::R(p) > Picture::G(p) + 30) return x;
   }
   return -1;
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 using kvtest::Texts;
 
 struct Rgb {
@@ -80,17 +80,17 @@ struct Misses {
   std::string first;
 };
 template <typename Want>
-Misses Compare(const ScreenPicture& pic, int x0, int y0, int w, int h, Want want) {
+Misses Compare(const Picture& pic, int x0, int y0, int w, int h, Want want) {
   Misses m;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const std::uint32_t p = pic.Rgb(x0 + x, y0 + y);
       const Rgb e = want(x, y);
-      if (ScreenPicture::R(p) == e.r && ScreenPicture::G(p) == e.g && ScreenPicture::B(p) == e.b) continue;
+      if (Picture::R(p) == e.r && Picture::G(p) == e.g && Picture::B(p) == e.b) continue;
       if (m.count++ == 0) {
         m.first = "at (" + std::to_string(x0 + x) + "," + std::to_string(y0 + y) + ") shown " +
-                  std::to_string(ScreenPicture::R(p)) + "," + std::to_string(ScreenPicture::G(p)) + "," +
-                  std::to_string(ScreenPicture::B(p)) + ", expected " + std::to_string(e.r) + "," +
+                  std::to_string(Picture::R(p)) + "," + std::to_string(Picture::G(p)) + "," +
+                  std::to_string(Picture::B(p)) + ", expected " + std::to_string(e.r) + "," +
                   std::to_string(e.g) + "," + std::to_string(e.b);
       }
     }
@@ -132,7 +132,7 @@ TEST_P(SpriteBlend, ThePresentedSpriteIsItsPictureCombinedWithTheBackgroundByThe
   startScript = Script({"var(%shown)", "spr(3)", "ch(1,5," + std::to_string(c.mode) + ")", "bgon(\"bg\",0,0)",
                         "chon(1,\"ink\"," + std::to_string(kSprX) + "," + std::to_string(kSprY) + ",0,0)", "ud(0)",
                         "%shown=1"});
-  ScreenPicture pic;
+  Picture pic;
   int shownAt = -1;
   onPump = [&](int count) {
     if (shownAt < 0 && Var("shown") == 1) shownAt = count;
@@ -203,7 +203,7 @@ TEST_P(WindowOpacity, AWindowPartIsBlendedAtThePlayersWindowOpacity) {
   }
   lines.push_back("%shown=1");
   startScript = Script(lines);
-  ScreenPicture pic;
+  Picture pic;
   int shownAt = -1;
   onPump = [&](int count) {
     if (shownAt < 0 && Var("shown") == 1) shownAt = count;

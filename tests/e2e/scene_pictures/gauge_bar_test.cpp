@@ -13,7 +13,7 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 using kvtest::Texts;
 
 constexpr std::uint32_t kGrey = 0x646464;
@@ -54,7 +54,7 @@ TEST_F(GaugeBar, TheBarFollowsItsValueAndLeavesWithGgoff) {
         stepTick = tick;
       }
       if (step >= 1 && step <= 5 && !seen.count(step) && tick - stepTick >= (step == 5 ? 700u : 300u)) {
-        const ScreenPicture pic = Presented();
+        const Picture pic = Presented();
         if (pic.Empty()) return;
         seen[step] = {pic.Rgb(110, 205), pic.Rgb(160, 205), pic.Rgb(250, 205)};
       }

@@ -17,28 +17,28 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 using kvtest::Texts;
 
-bool Red(std::uint32_t p) { return ScreenPicture::R(p) > 150 && ScreenPicture::G(p) < 80 && ScreenPicture::B(p) < 80; }
-bool Blue(std::uint32_t p) { return ScreenPicture::B(p) > 150 && ScreenPicture::R(p) < 80 && ScreenPicture::G(p) < 80; }
-bool Green(std::uint32_t p) { return ScreenPicture::G(p) > 150 && ScreenPicture::R(p) < 80 && ScreenPicture::B(p) < 80; }
+bool Red(std::uint32_t p) { return Picture::R(p) > 150 && Picture::G(p) < 80 && Picture::B(p) < 80; }
+bool Blue(std::uint32_t p) { return Picture::B(p) > 150 && Picture::R(p) < 80 && Picture::G(p) < 80; }
+bool Green(std::uint32_t p) { return Picture::G(p) > 150 && Picture::R(p) < 80 && Picture::B(p) < 80; }
 
 // The 60 x 100 picture: its left half red, its right half blue.
 constexpr int kW = 60, kH = 100;
 
 // The box of the picture's pixels (red or blue) on the screen, and how many.
 struct Ink {
-  int x0 = ScreenPicture::kW, y0 = ScreenPicture::kH, x1 = -1, y1 = -1;
+  int x0 = Picture::kW, y0 = Picture::kH, x1 = -1, y1 = -1;
   long long count = 0, reds = 0, blues = 0, redY = 0;
   // Twice the box's centre, so that an odd size keeps its half pixel.
   int Cx2() const { return x0 + x1; }
   int Cy2() const { return y0 + y1; }
 };
-Ink InkOf(const ScreenPicture& pic) {
+Ink InkOf(const Picture& pic) {
   Ink ink;
-  for (int y = 0; y < ScreenPicture::kH; ++y) {
-    for (int x = 0; x < ScreenPicture::kW; ++x) {
+  for (int y = 0; y < Picture::kH; ++y) {
+    for (int x = 0; x < Picture::kW; ++x) {
       const std::uint32_t p = pic.Rgb(x, y);
       const bool red = Red(p), blue = Blue(p);
       if (!red && !blue) continue;
@@ -51,10 +51,10 @@ Ink InkOf(const ScreenPicture& pic) {
   }
   return ink;
 }
-int GreenIn(const ScreenPicture& pic) {
+int GreenIn(const Picture& pic) {
   int n = 0;
-  for (int y = 0; y < ScreenPicture::kH; ++y)
-    for (int x = 0; x < ScreenPicture::kW; ++x) n += Green(pic.Rgb(x, y)) ? 1 : 0;
+  for (int y = 0; y < Picture::kH; ++y)
+    for (int x = 0; x < Picture::kW; ++x) n += Green(pic.Rgb(x, y)) ? 1 : 0;
   return n;
 }
 
@@ -106,7 +106,7 @@ TEST_P(Spin, TheSpriteTurnsAboutItsOwnCentre) {
     if (stillAt < 0 && Var("still") == 1) stillAt = count;
     // A few pumps into the wait before the spin: the still scene is shown.
     if (!stillSeen && stillAt >= 0 && count >= stillAt + 3 && op.code != 64) {
-      const ScreenPicture pic = Presented();
+      const Picture pic = Presented();
       if (pic.Empty()) return;
       still = InkOf(pic);
       greenStill = GreenIn(pic);
@@ -117,7 +117,7 @@ TEST_P(Spin, TheSpriteTurnsAboutItsOwnCentre) {
     // been presented yet).
     if (stillSeen && doneAt < 0 && newFrame && op.code == 64 &&
         fake.manualClock().TickMs() - static_cast<std::uint32_t>(op.p[4]) > 70) {
-      const ScreenPicture pic = Presented();
+      const Picture pic = Presented();
       if (pic.Empty()) return;
       ++frames;
       const Ink ink = InkOf(pic);
@@ -179,20 +179,20 @@ struct StagedSpin : kvtest::SceneScript {
 };
 
 struct Box {
-  int x0 = ScreenPicture::kW, y0 = ScreenPicture::kH, x1 = -1, y1 = -1;
+  int x0 = Picture::kW, y0 = Picture::kH, x1 = -1, y1 = -1;
   long long count = 0;
   void Add(int x, int y) {
     x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     ++count;
   }
 };
-Box Differing(const ScreenPicture& a, const ScreenPicture& b) {
+Box Differing(const Picture& a, const Picture& b) {
   Box box;
-  for (int y = 0; y < ScreenPicture::kH; ++y) {
-    for (int x = 0; x < ScreenPicture::kW; ++x) {
+  for (int y = 0; y < Picture::kH; ++y) {
+    for (int x = 0; x < Picture::kW; ++x) {
       const std::uint32_t p = a.Rgb(x, y), q = b.Rgb(x, y);
-      const int d = std::abs(ScreenPicture::R(p) - ScreenPicture::R(q)) + std::abs(ScreenPicture::G(p) - ScreenPicture::G(q)) +
-                    std::abs(ScreenPicture::B(p) - ScreenPicture::B(q));
+      const int d = std::abs(Picture::R(p) - Picture::R(q)) + std::abs(Picture::G(p) - Picture::G(q)) +
+                    std::abs(Picture::B(p) - Picture::B(q));
       if (d > 24) box.Add(x, y);
     }
   }
@@ -205,9 +205,9 @@ TEST_F(StagedSpin, SorasSpinInChapterThreeStaysAboutHerOwnCentre) {
                                         "bgon(\"bg04\",0,0)", "chon(1,\"T1mina\",LEFT,80,0,0)",
                                         "chon(2,\"ch_sora\",RIGHT,80,0,0)", "ud(0)", "%still=1", "wait(300)",
                                         "ef(2,30,0,0,0,800)", "%done=1"}));
-  ScreenPicture still;
-  std::vector<ScreenPicture> spin;
-  ScreenPicture after;
+  Picture still;
+  std::vector<Picture> spin;
+  Picture after;
   int stillAt = -1, doneAt = -1;
   onPump = [&](int count) {
     sound.PlayDevice(fake);
@@ -238,7 +238,7 @@ TEST_F(StagedSpin, SorasSpinInChapterThreeStaysAboutHerOwnCentre) {
   const int w = sora.x1 - sora.x0 + 1, h = sora.y1 - sora.y0 + 1;
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h)));
   int k = 0;
-  for (const ScreenPicture& frame : spin) {
+  for (const Picture& frame : spin) {
     SCOPED_TRACE("spin frame " + std::to_string(k++));
     const Box turning = Differing(frame, after);
     if (turning.count == 0) continue;

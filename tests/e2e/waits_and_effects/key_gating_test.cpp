@@ -22,7 +22,7 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 using kvtest::Texts;
 
 // Window 0 at (100, 400), 600 x 150, its frame one dark blue.
@@ -74,7 +74,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 struct KeyGating : kvtest::SceneScript, ::testing::WithParamInterface<Case> {
   kvtest::TitleStart sound;  // the staged game's sound device, played along the clock
-  std::vector<std::uint32_t> WindowPixels(const ScreenPicture& pic) {
+  std::vector<std::uint32_t> WindowPixels(const Picture& pic) {
     std::vector<std::uint32_t> out;
     if (pic.Empty()) return out;
     for (int y = kWinY; y < kWinY + kWinH; ++y)

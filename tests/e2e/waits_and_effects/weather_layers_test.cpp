@@ -25,6 +25,7 @@
 #include "platform/input.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "tests/e2e/picture.h"
 #include "tests/e2e/process_fixture.h"
 
 namespace {
@@ -34,22 +35,14 @@ using kvtest::Texts;
 constexpr int kW = 1024, kH = 600;
 constexpr std::uint32_t kFill = 0x000050;  // fill(0,0,80)
 
-struct Shot {
-  std::vector<std::uint32_t> px;  // 0xAARRGGBB
-  std::uint32_t At(int x, int y) const { return px[static_cast<std::size_t>(y) * kW + x] & 0xFFFFFF; }
-  // Pixels that are not the fill colour: what the layers put there.
-  int NotFill() const {
-    int n = 0;
-    for (std::uint32_t p : px) n += (p & 0xFFFFFF) != kFill ? 1 : 0;
-    return n;
-  }
-  bool operator==(const Shot& o) const {
-    if (px.size() != o.px.size()) return false;
-    for (std::size_t i = 0; i < px.size(); ++i)
-      if ((px[i] & 0xFFFFFF) != (o.px[i] & 0xFFFFFF)) return false;
-    return true;
-  }
-};
+using kvtest::Picture;
+
+// Pixels that are not the fill colour: what the layers put there.
+int NotFill(const Picture& s) {
+  int n = 0;
+  for (std::uint32_t p : s.px) n += (p & 0xFFFFFF) != kFill ? 1 : 0;
+  return n;
+}
 
 int Blue(std::uint32_t p) { return static_cast<int>(p & 0xFF); }
 
@@ -67,14 +60,7 @@ struct WeatherLayers : kvtest::Process {
     return v ? v->nValue : -999;
   }
   std::uint32_t Now() { return fake.manualClock().TickMs(); }
-  Shot Presented() {
-    Shot s;
-    pl::Window* w = GetMainWindowHandle();
-    if (!w) return s;
-    std::lock_guard<std::mutex> lock(w->pixelsMu);
-    if (w->clientWidth == kW && w->clientHeight == kH) s.px = w->front;
-    return s;
-  }
+  Picture Presented() { return kvtest::PresentedPicture(); }
   void MakePicture(const std::string& file, const std::string& recipe) {
     const std::string out = folder / ("grp/" + file);
     ASSERT_TRUE(kvtest::WriteFile(out + ".recipe", recipe));
@@ -111,7 +97,7 @@ struct WeatherLayers : kvtest::Process {
     EXPECT_TRUE(OtherBoxes().empty()) << Texts(OtherBoxes());
   }
   // The screen one and two seconds after the script set %p to 1.
-  void ShotsOneSecondApart(const std::string& body, Shot* first, Shot* second) {
+  void ShotsOneSecondApart(const std::string& body, Picture* first, Picture* second) {
     RunScript(body, [&](std::int32_t p, std::uint32_t ms) {
       if (p != 1) return false;
       if (ms >= 1000 && first->px.empty()) *first = Presented();
@@ -122,13 +108,13 @@ struct WeatherLayers : kvtest::Process {
 };
 
 TEST_F(WeatherLayers, SnowFallsFromOneSecondToTheNext) {
-  Shot first, second;
+  Picture first, second;
   ShotsOneSecondApart("fall(1)\r\n%p=1\r\n", &first, &second);
   ASSERT_EQ(first.px.size(), static_cast<std::size_t>(kW * kH));
   ASSERT_EQ(second.px.size(), first.px.size());
-  EXPECT_GT(first.NotFill(), 0) << "snow on the screen after a second";
-  EXPECT_GT(second.NotFill(), 0);
-  EXPECT_FALSE(first == second) << "the flakes moved";
+  EXPECT_GT(NotFill(first), 0) << "snow on the screen after a second";
+  EXPECT_GT(NotFill(second), 0);
+  EXPECT_FALSE(first.SameColours(second)) << "the flakes moved";
 }
 
 // The button's normal look, as the opaque blend leaves it (within 2 a channel).
@@ -141,14 +127,14 @@ bool NearGreen(std::uint32_t p) {
 // drops, and the button, three looks of one green each, stays whole on top.
 TEST_F(WeatherLayers, ScriptButtonStaysOverTheRain) {
   MakePicture("sbtn.abm", "variant 32\nsize 120 90\nfill 3600 FF20A020\nfill 3600 FF40C040\nfill 3600 FF108010\n");
-  Shot first, second;
+  Picture first, second;
   ShotsOneSecondApart("btn(1)\r\nfall(2)\r\nwait(500)\r\nbtnset(0,\"sbtn\",300,200)\r\nbtnon(-1)\r\nud(0)\r\n%p=1\r\nbtnenable(0)\r\n",
                       &first, &second);
   ASSERT_EQ(first.px.size(), static_cast<std::size_t>(kW * kH));
   ASSERT_EQ(second.px.size(), first.px.size());
-  EXPECT_FALSE(first == second) << "the rain moved";
+  EXPECT_FALSE(first.SameColours(second)) << "the rain moved";
   int off = 0;
-  for (const Shot* s : {&first, &second})
+  for (const Picture* s : {&first, &second})
     for (int y = 200; y < 230; ++y)
       for (int x = 300; x < 420; ++x) off += NearGreen(s->At(x, y)) ? 0 : 1;
   EXPECT_EQ(off, 0) << "button pixels drawn over";
@@ -158,7 +144,7 @@ TEST_F(WeatherLayers, ScriptButtonStaysOverTheRain) {
 // tick; the snow comes up with the last one and moves all the same.
 TEST_F(WeatherLayers, SnowFallsOverAnAnimatedSprite) {
   MakePicture("anim.abm", "variant 3\nsize 8 8\nframe\nfill 64 FFFF0000\nframe\nfill 64 FF00FF00\nseq 0 0 1\n");
-  Shot first, second;
+  Picture first, second;
   RunScript("spr(2)\r\nchon(1,\"anim\",1000,580,0,1)\r\nud(1,100)\r\nfall(1)\r\n%p=1\r\n", [&](std::int32_t p, std::uint32_t ms) {
     if (p != 1) return false;
     if (ms >= 1000 && first.px.empty()) first = Presented();
@@ -171,13 +157,13 @@ TEST_F(WeatherLayers, SnowFallsOverAnAnimatedSprite) {
   int snow = 0, moved = 0;
   for (int y = 0; y < 560; ++y) {
     for (int x = 0; x < 980; ++x) {
-      snow += first.At(x, y) != kFill ? 1 : 0;
-      moved += first.At(x, y) != second.At(x, y) ? 1 : 0;
+      snow += first.Rgb(x, y) != kFill ? 1 : 0;
+      moved += first.Rgb(x, y) != second.Rgb(x, y) ? 1 : 0;
     }
   }
   EXPECT_GT(snow, 0) << "snow on the screen";
   EXPECT_GT(moved, 0) << "the flakes moved";
-  EXPECT_NE(first.At(1003, 583), kFill) << "the sprite is shown";
+  EXPECT_NE(first.Rgb(1003, 583), kFill) << "the sprite is shown";
 }
 
 // While the screen fades to black both the recomposition and the fade draw
@@ -211,7 +197,7 @@ TEST_F(WeatherLayers, FlakesFallAtOneSpeedThroughAFadeToBlack) {
 }
 
 TEST_F(WeatherLayers, FallZeroFadesTheLayerOutAndEndsIt) {
-  Shot before, after;
+  Picture before, after;
   std::int32_t stateBefore = -1, stateAfter = -1;
   RunScript("fall(1)\r\nwait(1500)\r\n%p=1\r\nwait(200)\r\nfall(0)\r\n%p=2\r\n", [&](std::int32_t p, std::uint32_t ms) {
     if (p == 1 && before.px.empty()) {
@@ -226,16 +212,16 @@ TEST_F(WeatherLayers, FallZeroFadesTheLayerOutAndEndsIt) {
     return false;
   });
   EXPECT_EQ(stateBefore, 1);
-  EXPECT_GT(before.NotFill(), 0) << "snow before the stop";
+  EXPECT_GT(NotFill(before), 0) << "snow before the stop";
   EXPECT_EQ(stateAfter, 0) << "the fade ended the layer";
   ASSERT_EQ(after.px.size(), static_cast<std::size_t>(kW * kH));
-  EXPECT_EQ(after.NotFill(), 0) << "no snow left on the screen";
+  EXPECT_EQ(NotFill(after), 0) << "no snow left on the screen";
 }
 
 TEST_F(WeatherLayers, AKindAskedForDuringTheFadeStartsAfterIt) {
   std::int32_t stateFading = -1, pendingFading = -1;
   std::int32_t state = -1, kind = -1;
-  Shot first, second;
+  Picture first, second;
   RunScript("fall(1)\r\nwait(1000)\r\nfall(0)\r\nfall(2)\r\n%p=1\r\n", [&](std::int32_t p, std::uint32_t ms) {
     if (p != 1) return false;
     if (stateFading < 0) {
@@ -257,8 +243,8 @@ TEST_F(WeatherLayers, AKindAskedForDuringTheFadeStartsAfterIt) {
   EXPECT_EQ(pendingFading, 1) << "rain waits for the fade";
   EXPECT_EQ(state, 1) << "the layer runs again";
   EXPECT_EQ(kind, 1) << "with rain";
-  EXPECT_GT(first.NotFill(), 0) << "rain on the screen";
-  EXPECT_FALSE(first == second) << "the drops move";
+  EXPECT_GT(NotFill(first), 0) << "rain on the screen";
+  EXPECT_FALSE(first.SameColours(second)) << "the drops move";
 }
 
 TEST_F(WeatherLayers, FilterFadesItsPictureInAndScrollsIt) {
@@ -266,12 +252,12 @@ TEST_F(WeatherLayers, FilterFadesItsPictureInAndScrollsIt) {
   // The blue of the screen's centre at each moment the picture changed
   // there: the fill's 80 giving way to the picture's 0.
   std::vector<int> blues;
-  Shot first, second;
+  Picture first, second;
   RunScript("filter(1,\"fog\",0,2)\r\n%p=1\r\n", [&](std::int32_t p, std::uint32_t ms) {
     if (p != 1) return false;
-    const Shot now = Presented();
+    const Picture now = Presented();
     if (now.px.empty()) return false;
-    const int b = Blue(now.At(kW / 2, kH / 2));
+    const int b = Blue(now.Rgb(kW / 2, kH / 2));
     if (blues.empty() || blues.back() != b) blues.push_back(b);
     if (ms >= 1000 && first.px.empty()) first = now;
     if (ms >= 2000) {
@@ -285,7 +271,7 @@ TEST_F(WeatherLayers, FilterFadesItsPictureInAndScrollsIt) {
   EXPECT_GE(blues.front(), 40) << "the picture starts faint";
   EXPECT_LE(blues.back(), 2) << "and settles nearly opaque";
   ASSERT_EQ(first.px.size(), static_cast<std::size_t>(kW * kH));
-  EXPECT_FALSE(first == second) << "the picture scrolls";
+  EXPECT_FALSE(first.SameColours(second)) << "the picture scrolls";
 }
 
 // The overlay's speed is in rows a render tick. A picture 1024 x 1200 whose
@@ -311,11 +297,11 @@ std::string StripesRecipe() {
 
 // The picture's row at the top of the screen, -1 when the screen does not
 // show the picture whole (read at six rows of two columns).
-int StripesTop(const Shot& s) {
+int StripesTop(const Picture& s) {
   int top = -1;
   for (int y = 0; y < kH; y += 100) {
     for (int x : {10, 700}) {
-      const std::uint32_t p = s.At(x, y);
+      const std::uint32_t p = s.Rgb(x, y);
       const int row = static_cast<int>((p >> 16) & 0xFF) / 16 + 16 * (static_cast<int>((p >> 8) & 0xFF) / 16) +
                       256 * (Blue(p) / 16);
       const int at = ((row - y) % kStripesH + kStripesH) % kStripesH;
@@ -448,11 +434,11 @@ TEST_P(RippleScroll, TheWaveComesBackEvery64RenderTicks) {
                 fake.InjectMouseButton(pl::MOUSE_RIGHT, true, {512, 100});
                 At(2, [this] { fake.InjectMouseButton(pl::MOUSE_RIGHT, false, {512, 100}); });
               }
-              const Shot shot = Presented();
+              const Picture shot = Presented();
               if (shot.px.empty()) return false;
               Sample s{ticks, {}};
               for (int y = 0; y < kRows; ++y) {
-                const int column = static_cast<int>((shot.At(512, y) >> 16) & 0xFF);
+                const int column = static_cast<int>((shot.Rgb(512, y) >> 16) & 0xFF);
                 s.shifts.push_back(((512 - column) % 256 + 384) % 256 - 128);
               }
               if (samples.empty() || samples.back().tick != s.tick || samples.back().shifts != s.shifts)
@@ -493,7 +479,7 @@ TEST_F(WeatherLayers, WithScreenEffectsOffNeitherLayerMovesNorShows) {
   CSettings settings = FactorySettings();
   settings.m_bNoEffect = 1;
   WriteSettings(settings);
-  Shot first, second;
+  Picture first, second;
   std::int32_t weather = -1, overlay = -1;
   RunScript("fall(1)\r\nfilter(1,\"fog\",0,2)\r\n%p=1\r\n", [&](std::int32_t p, std::uint32_t ms) {
     if (p != 1) return false;
@@ -511,8 +497,8 @@ TEST_F(WeatherLayers, WithScreenEffectsOffNeitherLayerMovesNorShows) {
   EXPECT_EQ(weather, 1) << "the weather is on";
   EXPECT_EQ(overlay, 1) << "and so is the overlay";
   ASSERT_EQ(first.px.size(), static_cast<std::size_t>(kW * kH));
-  EXPECT_EQ(first.NotFill(), 0) << "nothing of either layer shows";
-  EXPECT_TRUE(first == second) << "nothing moves";
+  EXPECT_EQ(NotFill(first), 0) << "nothing of either layer shows";
+  EXPECT_TRUE(first.SameColours(second)) << "nothing moves";
 }
 
 }  // namespace

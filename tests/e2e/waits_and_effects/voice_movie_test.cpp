@@ -33,10 +33,12 @@
 #include "sound/mouth_timing.h"
 #include "sound/sound_system.h"
 #include "tests/e2e/demo_stage.h"
+#include "tests/e2e/picture.h"
 #include "tests/e2e/process_fixture.h"
 
 namespace {
 
+using kvtest::Picture;
 using kvtest::Texts;
 
 constexpr int kW = 1024, kH = 600;
@@ -101,20 +103,14 @@ struct VoiceMovie : kvtest::Process {
     return peak;
   }
 
-  std::vector<std::uint32_t> Presented() {
-    pl::Window* w = GetMainWindowHandle();
-    if (!w) return {};
-    std::lock_guard<std::mutex> lock(w->pixelsMu);
-    if (w->clientWidth != kW || w->clientHeight != kH) return {};
-    return w->front;
-  }
+  Picture Presented() { return kvtest::PresentedPicture(); }
   // Pixels of a rectangle that pass a test of their colour.
   template <typename Fn>
-  static int Count(const std::vector<std::uint32_t>& px, int x0, int y0, int x1, int y1, Fn is) {
-    if (px.size() != static_cast<std::size_t>(kW) * kH) return -1;
+  static int Count(const Picture& px, int x0, int y0, int x1, int y1, Fn is) {
+    if (px.Empty()) return -1;
     int n = 0;
     for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += is(px[static_cast<std::size_t>(y) * kW + x]) ? 1 : 0;
+      for (int x = x0; x < x1; ++x) n += is(px.At(x, y)) ? 1 : 0;
     return n;
   }
 
@@ -193,7 +189,7 @@ TEST_F(VoiceMovie, CvonGivesItsVoiceToTheNextBacklogLineWhichTheViewShowsAndRepl
       case kPaging:
         if (count - phaseAt == 40) {
           if (shown == 0) stateShown = state;
-          const std::vector<std::uint32_t> px = Presented();
+          const Picture px = Presented();
           const int page = kPages - 1 - shown;
           green[page] = Count(px, 80, 76, 700, 108, isGreen);
           cyan[page] = Count(px, 80, 76, 700, 108, isCyan);
@@ -296,7 +292,7 @@ TEST_F(VoiceMovie, AVoiceThatEndsByItselfPutsTheMouthBackForTheNextVoice) {
       if (v == 1 && ChannelName(kVoiceChannel).empty()) firstEnded = true;
       const int at = v == 1 && firstEnded ? 2 : v == 1 ? 1 : v == 3 ? 3 : 0;
       if (at > 0 && count % 5 == 0) {
-        const std::vector<std::uint32_t> px = Presented();
+        const Picture px = Presented();
         auto grey = [](std::uint32_t p) {
           return Red(p) == Green(p) && Green(p) == Blue(p) && Red(p) > 0x30 && Red(p) < 0x50;
         };
@@ -497,8 +493,8 @@ TEST_F(VoiceMovie, AClickDuringAviStopsItsPictureAndSoundAndTheStoryGoesOn) {
     if (phase == kWaiting && Scene().m_nPendingState == PND_MOVIE) {
       drewBefore = WaitReal([] { return AviFramesDrawn() >= 1; }) &&
                    WaitReal([&] {
-                     const auto px = Presented();
-                     return !px.empty() && MovieColour(px[300 * kW + 512]);
+                     const Picture px = Presented();
+                     return !px.Empty() && MovieColour(px.At(512, 300));
                    });
       playedBefore = MixPeak() > 1000;
       Click({512, 300});
@@ -507,12 +503,12 @@ TEST_F(VoiceMovie, AClickDuringAviStopsItsPictureAndSoundAndTheStoryGoesOn) {
       after = 1;
       deviceAfter = AviDeviceId();
       framesAtStop = AviFramesDrawn();
-      pixelAtStop = Presented()[300 * kW + 512];
+      pixelAtStop = Presented().At(512, 300);
       // Time moves on by several frames of the movie.
       fake.manualClock().Advance(450);
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       framesLater = AviFramesDrawn();
-      pixelLater = Presented()[300 * kW + 512];
+      pixelLater = Presented().At(512, 300);
       peakAfter = MixPeak();
       phase = kDone;
       Quit();

@@ -23,10 +23,12 @@
 #include "scene/object_tables.h"
 #include "scene/pending.h"
 #include "screens/config_mode.h"
+#include "tests/e2e/picture.h"
 #include "tests/e2e/process_fixture.h"
 
 namespace {
 
+using kvtest::Picture;
 using kvtest::RunCommand;
 using kvtest::Texts;
 using kvtest::ToolPath;
@@ -127,18 +129,12 @@ struct TextSettingsRun : kvtest::Process {
   std::function<void(int)> watch;
 
   // --- what the player sees
-  std::vector<std::uint32_t> Presented() {
-    pl::Window* w = GetMainWindowHandle();
-    if (!w) return {};
-    std::lock_guard<std::mutex> lock(w->pixelsMu);
-    if (w->clientWidth != kW || w->clientHeight != kH) return {};
-    return w->front;
-  }
+  Picture Presented() { return kvtest::PresentedPicture(); }
   // The character cells of a text line of the current window that hold
   // text, counted from the left up to the first empty one.
-  int Revealed(const std::vector<std::uint32_t>& px, int line, int upTo = 20) {
+  int Revealed(const Picture& px, int line, int upTo = 20) {
     const CTextWindow* w = Engine() ? Engine()->Tables().CurrentWindow() : nullptr;
-    if (!w || px.empty()) return 0;
+    if (!w || px.Empty()) return 0;
     const int size = Engine()->Script().m_nTextSize;
     const int pitchX = w->m_nCharGap + Engine()->Script().m_nLetterSpacing;
     const int pitchY = w->m_nLineGap + size;
@@ -148,7 +144,7 @@ struct TextSettingsRun : kvtest::Process {
       bool ink = false;
       for (int y = y0; y < y0 + size && !ink; ++y)
         for (int x = x0 + c * pitchX; x < x0 + (c + 1) * pitchX && !ink; ++x)
-          ink = Inked(px[static_cast<std::size_t>(y) * kW + x]);
+          ink = Inked(px.At(x, y));
       if (!ink) break;
       ++n;
     }
@@ -260,9 +256,9 @@ TEST_F(TextSettingsRun, ASpeedChangedDuringTheRevealTakesEffectAtTheNextCharacte
 
 // The colour of the brightest text pixel of a text line of the current
 // window (0 when the line holds no text).
-std::uint32_t LineColour(TextSettingsRun& run, const std::vector<std::uint32_t>& px, int line) {
+std::uint32_t LineColour(TextSettingsRun& run, const Picture& px, int line) {
   const CTextWindow* w = run.Engine() ? run.Engine()->Tables().CurrentWindow() : nullptr;
-  if (!w || px.empty()) return 0;
+  if (!w || px.Empty()) return 0;
   const int size = run.Engine()->Script().m_nTextSize;
   const int pitchY = w->m_nLineGap + size;
   const int x0 = w->m_nX + w->m_nHomeX, y0 = w->m_nY + w->m_nHomeY + line * pitchY;
@@ -270,7 +266,7 @@ std::uint32_t LineColour(TextSettingsRun& run, const std::vector<std::uint32_t>&
   int bestSum = 0;
   for (int y = y0; y < y0 + size; ++y) {
     for (int x = x0; x < x0 + 20 * size && x < kW; ++x) {
-      const std::uint32_t p = px[static_cast<std::size_t>(y) * kW + x];
+      const std::uint32_t p = px.At(x, y);
       const int sum = Ch(p, 0) + Ch(p, 1) + Ch(p, 2);
       if (Inked(p) && sum > bestSum) {
         bestSum = sum;

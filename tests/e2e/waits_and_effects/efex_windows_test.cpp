@@ -1,6 +1,5 @@
-// `def` with nothing after the name makes an integer 0 that expressions
-// can use; `efex` kinds 4 to 10 take every window off the screen and the
-// script goes on.
+// `efex` kinds 4 to 10 take every window off the screen and the script
+// goes on.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,64 +13,26 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 using kvtest::Texts;
 
-struct DefEfex : kvtest::SceneScript {};
-
-TEST_F(DefEfex, DefWithoutAValueMakesAZeroIntegerForExpressions) {
-  struct Case {
-    const char* name;   // as written after `def`
-    const char* value;  // what follows it
-    std::int32_t expected;
-  };
-  // The name follows the word directly (command lines lose their blanks),
-  // so it begins with a two-byte character.
-  const Case cases[] = {
-      {"零", "", 5},
-      {"空値", "", 5},
-      {"負", "-3", 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + c.value);
-    const std::string name = c.name;
-    startScript = pl::Utf8ToCp932(Script({"var(%r,%done)", "%r=-1", "def" + name + c.value, "%r=%" + name + "+5",
-                                          "%done=1"}));
-    fake.boxes.clear();
-    std::int32_t r = -999, done = -1;
-    bool quitting = false;
-    onPump = [&](int count) {
-      if (quitting) return;
-      done = Var("done");
-      if (done == 1 || count > 300) {
-        r = Var("r");
-        quitting = true;
-        QuitYes();
-      }
-    };
-    Run();
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(done, 1);
-    EXPECT_EQ(r, c.expected);
-    EXPECT_TRUE(OtherBoxes().empty()) << Texts(fake.boxes);
-  }
-}
+struct EfexWindows : kvtest::SceneScript {};
 
 // Window 0 at (100, 400), 600 x 150, white text on a blue screen.
 constexpr int kWinX = 100, kWinY = 400, kWinW = 600, kWinH = 150;
 
-int WhiteInWindow(const ScreenPicture& pic) {
+int WhiteInWindow(const Picture& pic) {
   if (pic.Empty()) return -1;
   int n = 0;
   for (int y = kWinY; y < kWinY + kWinH; ++y)
     for (int x = kWinX; x < kWinX + kWinW; ++x) {
       const std::uint32_t p = pic.Rgb(x, y);
-      n += ScreenPicture::R(p) > 0xC0 && ScreenPicture::G(p) > 0xC0 && ScreenPicture::B(p) > 0xC0 ? 1 : 0;
+      n += Picture::R(p) > 0xC0 && Picture::G(p) > 0xC0 && Picture::B(p) > 0xC0 ? 1 : 0;
     }
   return n;
 }
 
-TEST_F(DefEfex, EfexKindsFourToTenTakeTheWindowsOffTheScreenAndTheScriptGoesOn) {
+TEST_F(EfexWindows, EfexKindsFourToTenTakeTheWindowsOffTheScreenAndTheScriptGoesOn) {
   for (int kind : {4, 7, 10}) {
     SCOPED_TRACE("kind " + std::to_string(kind));
     startScript = pl::Utf8ToCp932(Script({
@@ -117,7 +78,7 @@ TEST_F(DefEfex, EfexKindsFourToTenTakeTheWindowsOffTheScreenAndTheScriptGoesOn) 
         case kSettling:
           if (count < at) return;
           {
-            const ScreenPicture pic = Presented();
+            const Picture pic = Presented();
             whiteAfter = WhiteInWindow(pic);
             after = Var("after");
             backdrop = pic.Empty() ? 0 : pic.Rgb(kWinX + 300, kWinY + 75);

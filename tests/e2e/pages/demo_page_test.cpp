@@ -26,10 +26,12 @@
 #include "scene/pending.h"
 #include "screens/save_slot_info.h"
 #include "tests/e2e/demo_stage.h"
+#include "tests/e2e/picture.h"
 #include "tests/e2e/process_fixture.h"
 
 namespace {
 
+using kvtest::Picture;
 using kvtest::Texts;
 using kvtest::Utf8;
 
@@ -39,11 +41,6 @@ constexpr int kW = 1024, kH = 600;
 
 // The build's staged game: the tools folder's sibling.
 using kvtest::StageFolder;
-
-struct Picture {
-  std::vector<std::uint32_t> px;  // 0xAARRGGBB, kW x kH
-  std::uint32_t At(int x, int y) const { return px[static_cast<std::size_t>(y) * kW + x]; }
-};
 
 int Channel(std::uint32_t p, int c) { return static_cast<int>((p >> (8 * c)) & 0xFF); }
 bool NearWhite(std::uint32_t p) { return Channel(p, 0) > 200 && Channel(p, 1) > 200 && Channel(p, 2) > 200; }
@@ -107,15 +104,7 @@ struct DemoPage : kvtest::Process {
     gate = [this](int count) { return titleStart.Step(fake, globals.m_App.m_pKivBase, count); };
   }
 
-  Picture Presented() {
-    Picture p;
-    pl::Window* w = GetMainWindowHandle();
-    if (!w) return p;
-    std::lock_guard<std::mutex> lock(w->pixelsMu);
-    if (w->clientWidth != kW || w->clientHeight != kH) return p;
-    p.px = w->front;
-    return p;
-  }
+  Picture Presented() { return kvtest::PresentedPicture(); }
 
   // A left click, held for two pumps; by default in the window's text
   // area, away from its buttons.

@@ -13,7 +13,7 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 using kvtest::Texts;
 
 constexpr std::uint32_t kTickMs = 33;  // the render tick
@@ -43,10 +43,10 @@ TEST_P(SpriteAnimation, AFlashOfOneTickEverySixTicks) {
                         "chon(1,\"anim\"," + std::to_string(kX) + "," + std::to_string(kY) + ",0,0)", "ud(0)",
                         "wait(300)", "%shown=1"});
   enum Look { kNone, kBlue, kRed };
-  auto lookAt = [](const ScreenPicture& pic) {
+  auto lookAt = [](const Picture& pic) {
     const std::uint32_t p = pic.Rgb(kX + 16, kY + 16);
-    if (ScreenPicture::R(p) > 200 && ScreenPicture::G(p) < 60 && ScreenPicture::B(p) < 60) return kRed;
-    if (ScreenPicture::B(p) > 200 && ScreenPicture::R(p) < 60 && ScreenPicture::G(p) < 60) return kBlue;
+    if (Picture::R(p) > 200 && Picture::G(p) < 60 && Picture::B(p) < 60) return kRed;
+    if (Picture::B(p) > 200 && Picture::R(p) < 60 && Picture::G(p) < 60) return kBlue;
     return kNone;
   };
   std::vector<std::uint32_t> flashes;  // when each red flash came up
@@ -54,17 +54,17 @@ TEST_P(SpriteAnimation, AFlashOfOneTickEverySixTicks) {
   Look last = kNone;
   std::uint32_t start = 0, lastChange = 0;
   int otherLooks = 0, elsewhere = 0;
-  ScreenPicture first;
+  Picture first;
   onPump = [&](int) {
     if (Var("shown") != 1 || !NewFramePresented()) return;
     const std::uint32_t now = fake.manualClock().TickMs();
     if (start == 0) start = now;
-    const ScreenPicture pic = Presented();
+    const Picture pic = Presented();
     if (pic.Empty()) return;
     if (first.Empty()) first = pic;
     // Away from the picture the scene stays as it first came.
-    for (int y = 0; y < ScreenPicture::kH; y += 7)
-      for (int x = 0; x < ScreenPicture::kW; x += 7) {
+    for (int y = 0; y < Picture::kH; y += 7)
+      for (int x = 0; x < Picture::kW; x += 7) {
         const bool inPicture = x >= kX && x < kX + 32 && y >= kY && y < kY + 32;
         if (!inPicture && pic.Rgb(x, y) != first.Rgb(x, y)) ++elsewhere;
       }

@@ -13,18 +13,18 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 
 constexpr int kCursorW = 16, kCursorH = 24;
 
 struct PromptCursorErase : kvtest::SceneScript {
   // Red pixels of the presented picture in the box.
-  int Red(const ScreenPicture& p, int x0, int y0, int w, int h) {
+  int Red(const Picture& p, int x0, int y0, int w, int h) {
     int n = 0;
     for (int y = y0; y < y0 + h; ++y)
       for (int x = x0; x < x0 + w; ++x) {
         const std::uint32_t c = p.Rgb(x, y);
-        n += ScreenPicture::R(c) > 100 && ScreenPicture::G(c) < 40 && ScreenPicture::B(c) < 40 ? 1 : 0;
+        n += Picture::R(c) > 100 && Picture::G(c) < 40 && Picture::B(c) < 40 ? 1 : 0;
       }
     return n;
   }

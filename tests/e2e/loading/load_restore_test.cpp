@@ -35,6 +35,7 @@
 #include "scene/transition_stepper.h"
 #include "sound/sound_request.h"
 #include "sound/sound_system.h"
+#include "tests/e2e/picture.h"
 #include "tests/e2e/process_fixture.h"
 
 namespace {
@@ -51,7 +52,7 @@ constexpr pl::Point kQuickLoad{kWinX + 860 + 24, kWinY + 6 + 12};
 // where the mouse rests while a picture is taken.
 constexpr pl::Point kTextArea{300, 560};
 
-using Picture = std::vector<std::uint32_t>;  // 0xAARRGGBB, kW x kH
+using kvtest::Picture;
 
 int Channel(std::uint32_t p, int c) { return static_cast<int>((p >> (8 * c)) & 0xFF); }
 
@@ -157,13 +158,7 @@ struct LoadRestore : kvtest::Process {
     Process::WriteSettings(s);
   }
 
-  Picture Presented() {
-    pl::Window* w = GetMainWindowHandle();
-    if (!w) return {};
-    std::lock_guard<std::mutex> lock(w->pixelsMu);
-    if (w->clientWidth != kW || w->clientHeight != kH) return {};
-    return w->front;
-  }
+  Picture Presented() { return kvtest::PresentedPicture(); }
 
   // A left click at a point, pressed at once and released two pumps later;
   // the mouse then goes back to the text area.
@@ -340,7 +335,7 @@ TEST_F(LoadRestore, TheLoadedSceneComesBackWithItsPictureAndWords) {
           if (Scene().m_Ops[0].code == OP_LOAD_DISSOLVE) {
             sawDissolve = true;
             const std::int32_t c = TransitionProgress();
-            if (midway.empty() && c >= 64 && c <= 192) midway = Presented();
+            if (midway.px.empty() && c >= 64 && c <= 192) midway = Presented();
           }
           // (With the effects off the dissolve ends on its first tick.)
           if (!Settled(n, InClickWait() && OnPage("保存する頁") && !OnPage("変わった頁"), 20)) return;
@@ -397,17 +392,17 @@ TEST_F(LoadRestore, TheLoadedSceneComesBackWithItsPictureAndWords) {
     EXPECT_EQ(loadedWords.overlayDy, savedWords.overlayDy);
 
     if (!c.comparePixels) continue;
-    ASSERT_EQ(saved.size(), static_cast<std::size_t>(kW) * kH);
-    ASSERT_EQ(changed.size(), saved.size());
-    ASSERT_EQ(loaded.size(), saved.size());
+    ASSERT_EQ(saved.px.size(), static_cast<std::size_t>(kW) * kH);
+    ASSERT_EQ(changed.px.size(), saved.px.size());
+    ASSERT_EQ(loaded.px.size(), saved.px.size());
     int differ = 0, wrong = 0;
     std::string first;
-    for (std::size_t i = 0; i < saved.size(); ++i) {
-      if ((changed[i] & 0xFFFFFF) != (saved[i] & 0xFFFFFF)) ++differ;
-      if ((loaded[i] & 0xFFFFFF) != (saved[i] & 0xFFFFFF) && wrong++ == 0) {
+    for (std::size_t i = 0; i < saved.px.size(); ++i) {
+      if ((changed.px[i] & 0xFFFFFF) != (saved.px[i] & 0xFFFFFF)) ++differ;
+      if ((loaded.px[i] & 0xFFFFFF) != (saved.px[i] & 0xFFFFFF) && wrong++ == 0) {
         char buf[96];
-        std::snprintf(buf, sizeof buf, "first at %zu,%zu: %06X for %06X", i % kW, i / kW, loaded[i] & 0xFFFFFF,
-                      saved[i] & 0xFFFFFF);
+        std::snprintf(buf, sizeof buf, "first at %zu,%zu: %06X for %06X", i % kW, i / kW, loaded.px[i] & 0xFFFFFF,
+                      saved.px[i] & 0xFFFFFF);
         first = buf;
       }
     }
@@ -418,13 +413,13 @@ TEST_F(LoadRestore, TheLoadedSceneComesBackWithItsPictureAndWords) {
     // the picture left with the loaded one: where the two differ much, the
     // mix has moved away from the picture left.
     if (c.effectsOff) continue;
-    ASSERT_EQ(midway.size(), saved.size()) << "no picture was taken during the dissolve";
+    ASSERT_EQ(midway.px.size(), saved.px.size()) << "no picture was taken during the dissolve";
     int far = 0, moved = 0;
-    for (std::size_t i = 0; i < saved.size(); i += 7) {
-      const int d = Channel(saved[i], 0) - Channel(changed[i], 0);
+    for (std::size_t i = 0; i < saved.px.size(); i += 7) {
+      const int d = Channel(saved.px[i], 0) - Channel(changed.px[i], 0);
       if (std::abs(d) < 80) continue;
       ++far;
-      const int m = Channel(midway[i], 0) - Channel(changed[i], 0);
+      const int m = Channel(midway.px[i], 0) - Channel(changed.px[i], 0);
       if ((d > 0 && m > 20) || (d < 0 && m < -20)) ++moved;
     }
     EXPECT_GT(far, 1000);
@@ -701,18 +696,18 @@ struct Area {
 constexpr Area kScreen{0, 0, kW, kH};
 constexpr Area kWindow{kWinX, kWinY, 1000, 170};
 int GreenDiffers(const Picture& a, const Picture& b, Area r = kScreen) {
-  if (a.size() != static_cast<std::size_t>(kW) * kH || b.size() != a.size()) return r.w * r.h;
+  if (a.px.size() != static_cast<std::size_t>(kW) * kH || b.px.size() != a.px.size()) return r.w * r.h;
   int n = 0;
   for (int y = r.y; y < r.y + r.h; ++y)
     for (int x = r.x; x < r.x + r.w; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * kW + x;
-      n += std::abs(Channel(a[i], 1) - Channel(b[i], 1)) > 8 ? 1 : 0;
+      n += std::abs(Channel(a.px[i], 1) - Channel(b.px[i], 1)) > 8 ? 1 : 0;
     }
   return n;
 }
 int GreenInk(const Picture& p) {
   int n = 0;
-  for (std::uint32_t px : p) n += Channel(px, 1) > 200 ? 1 : 0;
+  for (std::uint32_t px : p.px) n += Channel(px, 1) > 200 ? 1 : 0;
   return n;
 }
 
