@@ -300,13 +300,13 @@ TEST_P(SkippedStop, TheSceneComesBackUnmoved) {
                         "%on=1", "wait(1000)", "wait(5000)", "raster(0)", "%off=1"});
   int onAt = -1, offAt = -1, movedFrames = 0;
   bool ctrl = false;
-  ScreenPicture after;
+  Picture after;
   onPump = [&](int count) {
     const bool fresh = NewFramePresented();
     if (onAt < 0 && Var("on") == 1) onAt = count;
     // Well into the effect, Ctrl goes down and skips the long wait.
     if (onAt >= 0 && offAt < 0 && fresh && !ctrl) {
-      const ScreenPicture pic = Presented();
+      const Picture pic = Presented();
       int moved = 0;
       for (int y = 0; y < kH; y += 3) moved += pic.Rgb(3, y) != Source(3, y);
       if (moved > 20 && ++movedFrames == 20) {

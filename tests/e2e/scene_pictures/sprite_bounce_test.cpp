@@ -23,7 +23,7 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 
 constexpr int kBand = 8;                       // rows of one background band
 constexpr int kSprX = 400, kSprY = 100;        // where she stands
@@ -93,7 +93,7 @@ TEST_P(SpriteBounce, TheBackgroundStaysAndOnlySheMoves) {
       return;
     }
     if (!fresh || Var("on") != 1 || offAt >= 0) return;
-    const ScreenPicture pic = Presented();
+    const Picture pic = Presented();
     if (pic.Empty()) return;
     ++frames;
     bool differs = false;

@@ -18,7 +18,7 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 
 constexpr std::uint32_t kScene = 0x2040A0;
 constexpr std::uint32_t kFrame = 0x404040;  // the window's frame picture
@@ -31,7 +31,7 @@ bool Near(std::uint32_t p, std::uint32_t q, int tolerance = 2) {
 }
 
 // Pixels of the rectangle (every 3rd) away from the colour, and the first.
-int Off(const ScreenPicture& pic, int x0, int y0, int x1, int y1, std::uint32_t colour, std::uint32_t* first) {
+int Off(const Picture& pic, int x0, int y0, int x1, int y1, std::uint32_t colour, std::uint32_t* first) {
   int n = 0;
   for (int y = y0; y < y1; y += 3)
     for (int x = x0; x < x1; x += 3)
@@ -75,7 +75,7 @@ TEST_P(FadeHold, TheTextComesOverTheHeldColour) {
   s.push_back("%page=1");
   s.push_back("あいうえお。");
   startScript = pl::Utf8ToCp932(Script(s));
-  ScreenPicture pic;
+  Picture pic;
   int since = -1;
   bool clicked = false;
   onPump = [&](int n) {
@@ -98,10 +98,10 @@ TEST_P(FadeHold, TheTextComesOverTheHeldColour) {
   EXPECT_TRUE(OtherBoxes().empty()) << kvtest::Texts(OtherBoxes());
   ASSERT_FALSE(pic.Empty()) << "the page's click wait was never reached";
   std::uint32_t first = 0;
-  EXPECT_EQ(Off(pic, 0, 0, ScreenPicture::kW, kWinY - 60, c.held, &first), 0)
+  EXPECT_EQ(Off(pic, 0, 0, Picture::kW, kWinY - 60, c.held, &first), 0)
       << "above the window, away from the held colour, e.g. " << std::hex << first;
   if (c.rightClick) {
-    EXPECT_EQ(Off(pic, 0, kWinY, ScreenPicture::kW, ScreenPicture::kH, c.held, &first), 0)
+    EXPECT_EQ(Off(pic, 0, kWinY, Picture::kW, Picture::kH, c.held, &first), 0)
         << "where the hidden window was, e.g. " << std::hex << first;
   } else {
     EXPECT_EQ(Off(pic, kWinX, kWinY + 100, kWinX + kWinW, kWinY + kWinH, kFrame, &first), 0)
@@ -128,8 +128,8 @@ TEST_F(FadeHoldBack, TheFadeInStartsFromTheHeldBlack) {
     if (since < 0 && (st == PND_PROMPT_PAGE || st == PND_FPROMPT)) since = n;
     if (since < 0) return;
     if (n % 5 == 0) {
-      const ScreenPicture pic = Presented();
-      if (!pic.Empty()) blue.push_back(ScreenPicture::B(pic.Rgb(500, 100)));
+      const Picture pic = Presented();
+      if (!pic.Empty()) blue.push_back(Picture::B(pic.Rgb(500, 100)));
     }
     if (n == since + 40) {
       fake.InjectMouseButton(pl::MOUSE_LEFT, true, {300, 560});

@@ -17,7 +17,7 @@
 
 namespace {
 
-using kvtest::ScreenPicture;
+using kvtest::Picture;
 
 constexpr std::uint32_t kFrame = 0x404040;  // the window's frame picture
 constexpr std::uint32_t kPlate = 0xC0A080;  // the plate's solid top rows
@@ -49,7 +49,7 @@ TEST_F(NamePlateFrame, TheFrameShowsThroughTheClearPartOfThePlate) {
        "wnd(0,2," + std::to_string(kWinX) + "," + std::to_string(kWinY) + ")",
        "wnd(0,1," + std::to_string(kWinW) + "," + std::to_string(kWinH) + ")", "wnd(0,6,\"frame\",0,0)",
        "wnd(0,4,36,8,8,1,5,34)", "bgon(\"bga\",0,0)", "ud(0)", "wndon(0)", "%page=1", "[ミナ]「あいうえお。」"}));
-  std::vector<ScreenPicture> pics;
+  std::vector<Picture> pics;
   int since = -1;
   onPump = [&](int n) {
     if (!Engine()) return;
@@ -72,7 +72,7 @@ TEST_F(NamePlateFrame, TheFrameShowsThroughTheClearPartOfThePlate) {
   ASSERT_EQ(pics.size(), 2u) << "the page's click wait was never reached";
   const int px = kWinX - 6, py = kWinY - 21;
   for (std::size_t i = 0; i < pics.size(); ++i) {
-    const ScreenPicture& pic = pics[i];
+    const Picture& pic = pics[i];
     ASSERT_FALSE(pic.Empty());
     // The plate's solid rows, left of where the name is written.
     EXPECT_TRUE(Near(pic.Rgb(px + 4, py + 3), kPlate)) << i << ": " << std::hex << pic.Rgb(px + 4, py + 3);
