@@ -70,7 +70,7 @@ void ResetAllWindows() {
   SceneState& s = g_Scene;
   ClearPendingOps();
   if (s.m_pHost) s.m_pHost->ResetWindows(false);
-  s.m_nRunMode = RUN_NORMAL;
+  ResetRunMode();
   s.m_nPendingState = 0;
   s.m_nLastLineChars = 0;
   if (s.m_pHost) {
@@ -97,7 +97,7 @@ void ResetCurrentWindow() {
 void RunWaitStates() {
   SceneState& s = g_Scene;
   std::uint32_t now = pl::TickMs();
-  bool skipping = s.m_nRunMode == RUN_SKIPHELD || s.m_nRunMode == RUN_SKIP;
+  const bool skipping = IsSkipping();
   // 1. The timed wait.
   if (s.m_nPendingState == PND_TIMER) {
     if (now - s.m_dwWaitStart >= s.m_dwWaitLength || skipping) {
@@ -141,16 +141,18 @@ void TextFrameHook() {
 
 void ToggleSkipMode() {
   SceneState& s = g_Scene;
-  if (s.m_nRunMode == RUN_SKIP) {
-    s.m_nRunMode = RUN_NORMAL;
-    return;
-  }
+  if (EndSkipMode()) return;
+  if (!SkipAllowed()) return;
   if (s.m_nPendingState == PND_SLCT || s.m_nPendingState == PND_BACKLOG) return;
   if ((s.m_nPendingState == PND_PROMPT_PAGE || s.m_nPendingState == PND_FPROMPT) && s.m_pHost &&
       s.m_pHost->AnyWindowHidden())
     return;
-  s.m_nRunMode = RUN_SKIP;
+  StartSkipMode();
   if (s.m_pHost) s.m_pHost->AdvanceAfterVoice();
+}
+
+void BeginPause() {
+  if (PlayerReadsAtPace()) g_Scene.m_nPendingState = PND_PAUSE;
 }
 
 void SetAutoDeadline(std::uint32_t chars) {

@@ -44,8 +44,7 @@ void ClaimCounters(const PendingOp& op) {
 }
 
 bool Instant() {
-  const SceneState& s = Scene();
-  if (s.m_nRunMode == RUN_SKIPHELD || s.m_nRunMode == RUN_SKIP) return true;
+  if (IsSkipping()) return true;
   const CSettings* settings = Presentation().m_pSettings;
   return settings && settings->m_bNoEffect == 1;
 }

@@ -189,9 +189,7 @@ TEST_F(MessageTextTest, WrappingRules) {
   W().m_nPageCursorFixed = -1;
   eng.m_LineBuf = Sj("aあ");
   eng.DeepestFrame().m_nCursor = 0;
-  text.PrepareTextLine("");
-  ::SetPendingOp(kTextRevealOp, 0);
-  Scene().m_nPendingState = PND_TYPING;
+  ASSERT_TRUE(text.BeginTextLine("", false, 1));
   RevealAll();
   EXPECT_EQ(W().m_nPageCursorX, kHomeX + (kPx / 2 + 1) + kPx);
 }
@@ -243,9 +241,7 @@ TEST_F(MessageTextTest, LoneEscapeAndLeadByteAtTheEndStopTheLine) {
     Page({});
     eng.m_LineBuf = line;
     eng.DeepestFrame().m_nCursor = 0;
-    text.PrepareTextLine("");
-    ::SetPendingOp(kTextRevealOp, 0);
-    Scene().m_nPendingState = PND_TYPING;
+    ASSERT_TRUE(text.BeginTextLine("", false, 1));
     RevealAll();
     EXPECT_EQ(Scene().m_nPendingState, PND_PROMPT_PAGE);
     EXPECT_LE(eng.DeepestFrame().m_nCursor, eng.m_LineBuf.size());
