@@ -94,6 +94,22 @@ void ResetCurrentWindow() {
   }
 }
 
+namespace {
+
+// The deadline after an automatic click: the next click wait is clicked at
+// once. No line's deadline takes this value.
+constexpr std::uint32_t kDeadlineDue = 0;
+
+bool AutoDeadlinePassed(std::uint32_t now) {
+  const std::uint32_t deadline = g_Scene.m_dwAutoDeadline;
+  if (deadline == kDeadlineDue) return true;
+  // A signed difference, so that a deadline still holds when the tick
+  // counter wraps.
+  return static_cast<std::int32_t>(now - deadline) >= 0;
+}
+
+}  // namespace
+
 void RunWaitStates() {
   SceneState& s = g_Scene;
   std::uint32_t now = pl::TickMs();
@@ -107,12 +123,10 @@ void RunWaitStates() {
       s.m_bStepReady = 0;
     }
   }
-  // 2. Auto mode. The deadline is compared as a signed difference, so that
-  // it still holds when the tick counter wraps.
+  // 2. Auto mode.
   if (s.m_Auto.enabled == 1 && (s.m_nPendingState == PND_PROMPT_PAGE || s.m_nPendingState == PND_FPROMPT) &&
-      !(s.m_pHost && s.m_pHost->IsVoicePlaying()) &&
-      (s.m_Auto.advanceAtOnce == 1 || static_cast<std::int32_t>(now - s.m_dwAutoDeadline) >= 0)) {
-    s.m_dwAutoDeadline = 0;
+      !(s.m_pHost && s.m_pHost->IsVoicePlaying()) && (s.m_Auto.advanceAtOnce == 1 || AutoDeadlinePassed(now))) {
+    s.m_dwAutoDeadline = kDeadlineDue;
     if (!skipping && s.m_pHost) s.m_pHost->OnLeftClick(0);
   }
   // 3. The skip's page clear, at once instead of animated.
@@ -161,5 +175,6 @@ void SetAutoDeadline(std::uint32_t chars) {
   std::uint32_t reading = s.m_Auto.msPerChar * chars + 1000u * s.m_Auto.extraSeconds;
   std::uint32_t minimum = 1000u * s.m_Auto.minSeconds;
   s.m_dwAutoDeadline = minimum > reading ? now + minimum : now + reading;
+  if (s.m_dwAutoDeadline == kDeadlineDue) ++s.m_dwAutoDeadline;
   s.m_nLastLineChars = chars;
 }
