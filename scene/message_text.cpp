@@ -491,6 +491,7 @@ void CMessageText::ShowTextStep() {
     m_bPageBreak = false;
     StartNewPage(*w, index, false);
     f.m_nLineStart = cur;
+    StartContinuationDeadline(cur);
   }
   for (;;) {
     if (AtEnd(text, cur) || LoneEscapeAt(text, cur)) {

@@ -107,6 +107,9 @@ class CMessageText {
   // the current window and waited for, and skip mode ends. False (after
   // the box) when there is no current window.
   bool BeginChoices(const std::vector<std::string>& choices);
+  // The rest of a line goes on on a page of its own from `from` in the line
+  // buffer: auto mode gives that page the reading time of what is left.
+  void StartContinuationDeadline(std::size_t from);
   // The current window is shown at once and drawn when it is not.
   void EnsureWindowShown();
   // The current window's text position moves to the next text line.

@@ -18,6 +18,11 @@ void EndWait() {
   if (g_Scene.m_nPendingState != PND_BACKLOG) g_Scene.m_nPendingState = 0;
 }
 
+void EndPageClearWait() {
+  const std::uint32_t state = g_Scene.m_nPendingState;
+  if (state == PND_FPROMPT || state == PND_TYPING) g_Scene.m_nPendingState = 0;
+}
+
 void ClearPendingOps() {
   for (PendingOp& op : g_Scene.m_Ops) {
     op.code = 0;
@@ -135,7 +140,7 @@ void RunWaitStates() {
     PopPendingOp();
     if (s.m_pHost) s.m_pHost->ResetPageText();
     s.m_bStepReady = 0;
-    EndWait();
+    EndPageClearWait();
   }
   // 4. A line, when nothing is pending.
   if (s.m_nPendingState == 0) {

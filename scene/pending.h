@@ -83,6 +83,11 @@ void ResetSceneState();
 
 // Ends a wait: 0, unless the backlog view is open, whose value stays.
 void EndWait();
+// A page clear is over: it ends the page end's wait (or the reveal that
+// ran into the page end while skipping); a wait that a later line began
+// while the clear waited for its tick (a choice list, `wait`, `pause`, the
+// script's buttons) is not the clear's to end.
+void EndPageClearWait();
 
 void ClearPendingOps();
 void ClearPendingOpsAll();
