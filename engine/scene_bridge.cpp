@@ -7,7 +7,6 @@
 #include "scene/backlog_view.h"
 #include "scene/compose.h"
 #include "scene/render_tick.h"
-#include "scene/show_commands.h"
 #include "scene/wait_input.h"
 #include "sound/sound_system.h"
 

@@ -308,9 +308,7 @@ int PlaySoundByKind(std::int32_t mode, std::string_view nameIn, std::string_view
   // a request for one waits: the mode word stays 3 after a waited effect,
   // and a later effect of another mode elsewhere would wait on an idle
   // channel 3 for ever.
-  if (kind == Kind::Se && mode == 1 && snd && snd->m_nSeMode.load() == 3 && HasName(snd, ch) && g_pHost) {
-    g_pHost->WaitedEffectStarted();
-  }
+  if (kind == Kind::Se && mode == 1 && WaitedEffectPlaying() && g_pHost) g_pHost->WaitedEffectStarted();
   return 1;
 }
 

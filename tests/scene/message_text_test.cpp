@@ -10,6 +10,7 @@
 #include "engine/settings_record.h"
 #include "graphics/anti_font.h"
 #include "graphics/virtual_screen.h"
+#include "scene/wait_input.h"
 #include "tests/scene/scene_harness.h"
 #include "tests/scene/screen_harness.h"
 
@@ -520,7 +521,9 @@ TEST_F(MessageTextTest, RedrawnWindowShowsThePageAgain) {
   // starts a page under the same name with "か" on its first text line.
   ASSERT_EQ(Scene().m_nPendingState, PND_PROMPT_PAGE);
   ASSERT_EQ(Scene().m_Ops[0].code, kTextRevealOp);  // the reveal is not over
-  Scene().m_nPendingState = PND_TYPING;               // the click on the wait
+  PointPresentation(&text, &settings);
+  OnLeftClick(1);  // the player's click on the wait
+  ASSERT_EQ(Scene().m_nPendingState, PND_TYPING);
   RevealAll();
   ClearVirtualScreen(GetVirtualScreen(0), 0);
   text.ResetWindowText(nullptr, true);
