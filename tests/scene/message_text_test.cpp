@@ -376,6 +376,20 @@ TEST_F(MessageTextTest, PageTextIsCappedAndAFullPageEnds) {
   EXPECT_EQ(Scene().m_nPendingState, PND_FPROMPT);
 }
 
+TEST_F(MessageTextTest, AChoiceListEndsSkipModeOnly) {
+  const struct {
+    std::int32_t before, after;
+  } cases[] = {{RUN_SKIP, RUN_NORMAL}, {RUN_SKIPHELD, RUN_SKIPHELD}, {RUN_NOSKIP, RUN_NOSKIP}, {RUN_NORMAL, RUN_NORMAL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    text.ClearPageText();
+    Scene().m_nRunMode = c.before;
+    Page({"/はい/いいえ//"});
+    ASSERT_EQ(Scene().m_nPendingState, PND_SLCT);
+    EXPECT_EQ(Scene().m_nRunMode, c.after);
+  }
+}
+
 TEST_F(MessageTextTest, ChoicesLayoutHighlightAndResult) {
   Page({"/はい/yes/あいうえお//"}, "wnd(0,4,10,8,4,0,5,3)");
   ASSERT_EQ(Scene().m_nPendingState, PND_SLCT);
