@@ -1,5 +1,6 @@
-// The start of a text line and of a choice list: everything the scene does
-// before the reveal or the choice click takes over.
+// The start of a text line, of a choice list and of the page that a long
+// line goes on on: everything the scene does before the reveal or the
+// choice click takes over.
 #include "engine/script_box.h"
 #include "engine/script_engine.h"
 #include "platform/text.h"
