@@ -96,7 +96,8 @@ struct WaitRules : kvtest::PlayDriver {
 };
 
 TEST_F(WaitRules, SkippingDisabledHoldsAtTheFullPageOfALongLineAndAfterIt) {
-  Start({"skipdisable()", "%page=1", LongLine(), "%page=2", "おわり。", "%page=3"});
+  // A speech under a name, longer than the rows below the name.
+  Start({"skipdisable()", "%page=1", "[ミナ]「" + LongLine() + "」", "%page=2", "おわり。", "%page=3"});
   auto pic = std::make_shared<Picture>();
   // Ctrl held for three seconds at the full page.
   DoSettled("the page the long line fills waits", [this] { return FullPageWait() && Var("page") == 1; },
