@@ -143,7 +143,7 @@ bool CMessageText::RowsUsedUp(const CTextWindow& w, bool named) const {
 
 bool CMessageText::BreakPage(CTextWindow& w, const TextPen* last) {
   SceneState& s = Scene();
-  if (s.m_nRunMode == RUN_SKIPHELD || s.m_nRunMode == RUN_SKIP || TextSpeed() >= 4) {
+  if (IsSkipping() || TextSpeed() >= 4) {
     // Nobody reads it now: the text goes on on a new page at once.
     StartNewPage(w, m_Tables.CurrentIndex(), false);
     RevealFrame(m_Eng).m_nLineStart = RevealFrame(m_Eng).m_nCursor;
@@ -159,7 +159,7 @@ bool CMessageText::BreakPage(CTextWindow& w, const TextPen* last) {
   }
   m_bPageBreak = true;
   if (s.m_nPendingState != PND_BACKLOG) s.m_nPendingState = PND_PROMPT_PAGE;
-  s.m_nRunMode = RUN_NORMAL;
+  EndFastRun();
   return true;
 }
 
@@ -411,7 +411,7 @@ void CMessageText::PageEnd(CTextWindow& w, std::size_t cursor) {
   if (f.m_nLineStart < cursor && cursor <= text.size()) AppendPageText(std::string_view(text).substr(f.m_nLineStart, cursor - f.m_nLineStart));
   f.m_nLineStart = cursor;
   SceneState& s = Scene();
-  if (s.m_nRunMode >= 0 && s.m_nRunMode <= 2) {
+  if (PlayerReads()) {
     PlaceCursors(w);
     if (s.m_nPendingState != PND_BACKLOG) s.m_nPendingState = PND_FPROMPT;
     if (m_Eng.m_nMode == 0) {
@@ -443,17 +443,15 @@ void CMessageText::EndOfLine(CTextWindow& w, std::size_t cursor) {
   // The reveal is over: nothing may run it again for this line.
   PopPendingOp();
   SceneState& s = Scene();
-  if (s.m_nRunMode >= 0 && s.m_nRunMode <= 2 && TextSpeed() < 4) {
+  if (PlayerReads() && TextSpeed() < 4) {
     if (s.m_nPendingState != PND_BACKLOG) s.m_nPendingState = PND_PROMPT_PAGE;
-    // Skipping disabled outlasts the line.
-    if (s.m_nRunMode != RUN_NOSKIP) s.m_nRunMode = RUN_NORMAL;
+    EndFastRun();
   } else {
     EndWait();
   }
 }
 
 void CMessageText::ShowTextStep() {
-  SceneState& s = Scene();
   CTextWindow* w = Current();
   if (!w) {
     // Without its window the reveal could never end.
@@ -470,19 +468,18 @@ void CMessageText::ShowTextStep() {
   // With skipping disabled (run mode 0) the text comes as in run mode 1;
   // the page at once of speed 3 leaves run mode 0 as it is.
   bool pageAtOnce = false;
-  if (s.m_nRunMode == RUN_NORMAL || s.m_nRunMode == RUN_NOSKIP) {
+  if (PlayerReadsAtPace()) {
     static constexpr std::uint32_t kInterval[3] = {90, 45, 16};
     if (TextSpeed() >= 0 && TextSpeed() <= 2) {
       if (now - m_dwLastChar < kInterval[TextSpeed()]) return;
     } else if (TextSpeed() == 3) {
-      if (s.m_nRunMode == RUN_NORMAL) s.m_nRunMode = RUN_PAGE;
+      ShowRestOfPage();
       pageAtOnce = true;
     }
   }
   m_dwLastChar = now;
-  if ((s.m_nRunMode == RUN_SKIPHELD || s.m_nRunMode == RUN_SKIP) && SkipReadOnly() &&
-      !m_pHost->IsCurrentLineRead()) {
-    s.m_nRunMode = RUN_NORMAL;  // skipping stops at what was never read
+  if (IsSkipping() && SkipReadOnly() && !m_pHost->IsCurrentLineRead()) {
+    StopSkipping();  // skipping stops at what was never read
   }
 
   CScriptFrame& f = RevealFrame(m_Eng);
@@ -494,6 +491,7 @@ void CMessageText::ShowTextStep() {
     m_bPageBreak = false;
     StartNewPage(*w, index, false);
     f.m_nLineStart = cur;
+    StartContinuationDeadline(cur);
   }
   for (;;) {
     if (AtEnd(text, cur) || LoneEscapeAt(text, cur)) {
@@ -537,9 +535,7 @@ void CMessageText::ShowTextStep() {
         // The line's own backlog record took the cue when it was added; the
         // next record must not take it again.
         const std::string voice = sjis::CutBounded(cv->text + std::string(cue), kVoiceNameSize - 1);
-        if ((s.m_nRunMode == RUN_NORMAL || s.m_nRunMode == RUN_PAGE || s.m_nRunMode == RUN_NOSKIP) &&
-            TextSpeed() < 4)
-          m_pHost->PlayVoice(voice);
+        if (PlayerReads() && TextSpeed() < 4) m_pHost->PlayVoice(voice);
         continue;
       } else if (e == 'N' || e == 'n') {
         cur += 2;
@@ -558,7 +554,7 @@ void CMessageText::ShowTextStep() {
         m_bContinued = true;
         // The page shown at once is over: a `pause` after it waits for its
         // click as after a timed reveal.
-        if (s.m_nRunMode == RUN_PAGE) s.m_nRunMode = RUN_NORMAL;
+        EndPageAtOnce();
         EndWait();
         PopPendingOp();
         return;
@@ -588,7 +584,7 @@ void CMessageText::ShowTextStep() {
       if (!wrapped && m_bRowsWrapped && BreakPage(*w, &before)) return;
       shown = true;
     }
-    if (shown && !pageAtOnce && (s.m_nRunMode == RUN_NORMAL || s.m_nRunMode == RUN_NOSKIP)) return;
+    if (shown && !pageAtOnce && PlayerReadsAtPace()) return;
   }
 }
 
