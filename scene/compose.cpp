@@ -294,6 +294,8 @@ void RedrawMessageWindow(int sourceLayer, CTextWindow& w, int destinationLayer) 
   // 2.
   int nw = 0, nh = 0;
   NamePlateSize(&nw, &nh);
+  // A page without a plate: the plate of an earlier page goes.
+  if (!w.m_Page.plate) CopyRect(src, dst, w.m_nX - 6, w.m_nY - 21, nw, nh);
   CopyRect(src, dst, w.m_nX, w.m_nY, nw, nh);
   CopyRect(src, dst, w.m_nX, w.m_nY, w.m_nWidth, w.m_nHeight);
   // 3.
@@ -346,7 +348,7 @@ void RedrawMessageWindow(int sourceLayer, CTextWindow& w, int destinationLayer) 
 }
 
 void DrawWindowDecoration(CTextWindow& w, VirtualScreen* destination, const VirtualScreen* source) {
-  if (!destination) return;
+  if (!destination || !w.m_Page.plate) return;
   const ScenePresentation& p = Presentation();
   if (!source) source = GetVirtualScreen(p.m_bRasterOn ? 2 : 1);
   int nw = 0, nh = 0;
