@@ -657,8 +657,25 @@ void CMessageText::ShowChoices(const std::vector<std::string>& choices) {
   CTextWindow* w = Current();
   if (!w) return;
   EnsureWindowShown();
+  const int cpl = std::max<int>(1, w->m_nCharsPerLine);
+  // A list that does not fit the rows left starts a page of its own, as a
+  // line of text does: a choice below the window could not be seen.
+  int rows = 0;
+  for (std::size_t k = 0; k < choices.size() && k < static_cast<std::size_t>(kChoiceSlots); ++k) {
+    const std::string& c = choices[k];
+    int chars = 0;
+    for (std::size_t i = 0; i < c.size() && c[i] != '\0';) {
+      const std::size_t n = sjis::CharLen(c, i);
+      if (n == 0) break;
+      i += n;
+      ++chars;
+    }
+    rows += std::max(1, (chars + cpl - 1) / cpl);
+  }
+  if (!m_strPage.empty() && (w->m_Page.wrapped || w->m_nLine + rows > std::max<int>(1, w->m_nLinesPerPage)))
+    StartNewPage(*w, m_Tables.CurrentIndex(), false);
   const int lineH = PitchY(TextPen::Of(*w));
-  const int width = PitchX(TextPen::Of(*w)) * std::max<int>(1, w->m_nCharsPerLine);
+  const int width = PitchX(TextPen::Of(*w)) * cpl;
   for (int i = 0; i < kChoiceSlots; ++i) {
     ChoiceRecord& r = m_Choices[static_cast<std::size_t>(i)];
     r = ChoiceRecord();
@@ -668,7 +685,6 @@ void CMessageText::ShowChoices(const std::vector<std::string>& choices) {
     r.m_nHeight = static_cast<std::int16_t>(std::clamp(lineH, 0, 32767));
   }
   m_nChoiceCount = 0;
-  const int cpl = std::max<int>(1, w->m_nCharsPerLine);
   for (const std::string& c : choices) {
     if (m_nChoiceCount >= kChoiceSlots) break;
     ChoiceRecord& r = m_Choices[static_cast<std::size_t>(m_nChoiceCount)];
