@@ -5,6 +5,7 @@
 #include "engine/script_engine.h"
 #include "framework/sjis.h"
 #include "scene/message_text.h"
+#include "scene/pending.h"
 #include "scene/text_scan.h"
 
 using namespace textscan;
@@ -208,7 +209,10 @@ ValueNode* CMessageText::DrawHistoryPage(ValueNode* first, int mouseX, int mouse
   return hovered;
 }
 
-void CMessageText::BacklogFromPage(std::string_view page, std::string_view voice) {
+void CMessageText::RestoreLoadedPage(std::string_view page, std::string_view voice, std::uint32_t state) {
+  if (state == PND_PROMPT_PAGE) ResumeFullPage();
+  m_bLineRead = m_pHost->IsCurrentLineRead();
+  ClearBacklog();
   SetVoiceName({});
   std::vector<std::string> lines = PageLines(page);
   // A page whose line waits on its full page holds only the part of that

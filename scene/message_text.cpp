@@ -195,8 +195,10 @@ void CMessageText::AfterChar(CTextWindow& w, std::string_view text, std::size_t 
 
 std::uint32_t CMessageText::TextColour() const {
   const std::uint32_t state = Scene().m_nPendingState;
-  if (m_Settings.readMarkDisplay && state != PND_SLCT && state != PND_BACKLOG && m_pHost->IsCurrentLineRead())
-    return kReadTextColor;
+  // At a choice the page is the text revealed before it: in the colour of
+  // the line it ended with (the choice line itself is never "read").
+  const bool read = state == PND_SLCT ? m_bLineRead : state != PND_BACKLOG && m_pHost->IsCurrentLineRead();
+  if (m_Settings.readMarkDisplay && read) return kReadTextColor;
   return static_cast<std::uint32_t>(m_Eng.m_nTextColor) & 0xFFFFFFu;
 }
 
@@ -517,6 +519,7 @@ void CMessageText::ShowTextStep() {
     }
   }
   m_dwLastChar = now;
+  m_bLineRead = m_pHost->IsCurrentLineRead();
   if ((s.m_nRunMode == RUN_SKIPHELD || s.m_nRunMode == RUN_SKIP) && SkipReadOnly() &&
       !m_pHost->IsCurrentLineRead()) {
     s.m_nRunMode = RUN_NORMAL;  // skipping stops at what was never read

@@ -47,15 +47,15 @@ std::string Long(int times) {
 }
 
 // The sample's START up to its jump to the title, with the read colour
-// switched off (a page loaded again is compared with itself as first
-// shown), then the test's own lines over a black scene.
-std::string StartScript(const std::vector<std::string>& body) {
+// switched off unless asked for (a page loaded again is compared with
+// itself as first shown), then the test's own lines over a black scene.
+std::string StartScript(const std::vector<std::string>& body, bool readColour = false) {
   std::ifstream in(std::string(KIVZO_SOURCE_DIR) + "/demo/scripts/START.txt", std::ios::binary);
   std::string out, line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("^go(", 0) == 0 || line == "::END") break;
-    if (line == "readal(1)") line = "readal(0)";
+    if (line == "readal(1)" && !readColour) line = "readal(0)";
     out += line + "\r\n";
   }
   for (const char* l : {"fill(0,0,0)", "ud(0)", "wndon(0)"}) out += std::string(l) + "\r\n";
@@ -69,6 +69,15 @@ bool White(std::uint32_t p) {
 }
 // The window's buttons stand in the top row from here on.
 constexpr int kButtonsX = kWinX + 454;
+// Pixels of row r (from x on) in the colour of text read before (0xFFFFA8
+// as a GDI colour: red A8, green and blue FF).
+int ReadInk(const Picture& pic, int row, int fromX) {
+  int n = 0;
+  for (int y = kRow0Y + row * kPitchY; y < kRow0Y + (row + 1) * kPitchY; ++y)
+    for (int x = fromX; x < kWinX + 1000; ++x) n += kvtest::NearColour(pic.At(x, y), 0xA8FFFF, 6) ? 1 : 0;
+  return n;
+}
+
 // Text ink (white, grey or the read colour) in row r from x on (in the top
 // row up to the buttons).
 int RowInk(const Picture& pic, int row, int fromX) {
@@ -96,8 +105,8 @@ int Differ(const Picture& a, const Picture& b, Rect area, const std::vector<Rect
 }
 
 struct LongSpeech : kvtest::PlayDriver {
-  void Start(const std::vector<std::string>& body) {
-    ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", StartScript(body)));
+  void Start(const std::vector<std::string>& body, bool readColour = false) {
+    ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", StartScript(body, readColour)));
   }
   bool MidLineWait() {
     return Engine() && !ScreenOpen() && State() == PND_PROMPT_PAGE && Scene().m_Ops[0].code == kTextRevealOp;
@@ -259,6 +268,40 @@ TEST_F(LongSpeech, AChoiceListThatDoesNotFitStartsAPageOfItsOwn) {
   EXPECT_EQ(choosing.Lit({0, kWinY + 170, kvtest::kScreenW, kvtest::kScreenH - kWinY - 170}, 1), 0)
       << "something lies below the window";
   EXPECT_EQ(pick, 1) << "the second choice was not taken";
+}
+
+// The line before a choice, on the second pass, is in the read colour as
+// any other line, also when the window is drawn again at the choice (as
+// an animated scene draws it on every tick); on the first pass it is not.
+TEST_F(LongSpeech, TheLineBeforeAChoiceIsReadOnTheSecondPass) {
+  Start({"%round=0", "^wh(%round<2)", "[ソラ]「まえのぎょう。」", "/いく/いかない//", "%round=%round+1", "^endw",
+         "[ミナ]「おわり。」", ""},
+        true);
+  Picture pass[2];
+  for (int i = 0; i < 2; ++i) {
+    ClickOn("past the line before the choice", WaitOn("まえのぎょう"));
+    Look("the choice", [this] { return Choosing(); }, &pass[i]);
+    Do("hide the window", [] { return true; }, [this] { RightClick(kRest); });
+    DoSettled("hidden", [this] { return Choosing(); }, [this] { RightClick(kRest); }, 20);
+    Look("the choice, shown again", [this] { return Choosing(); }, &pass[i]);
+    auto first = std::make_shared<pl::Point>();
+    Do("point at the first choice",
+       [this, first] {
+         const CTextWindow* w = Engine()->Tables().CurrentWindow();
+         if (!w || Engine()->Text().ChoiceCount() < 1) return false;
+         const ChoiceRecord& r = Engine()->Text().Choice(0);
+         *first = {w->m_nX + r.m_nX + 8, w->m_nY + r.m_nY + r.m_nHeight / 2};
+         return true;
+       },
+       [this, first] { Move(*first); });
+    DoSettled("take the first choice", [this] { return Choosing(); }, [this, first] { Click(*first); }, 10);
+  }
+  Do("the end", WaitOn("おわり"));
+  Play();
+  ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
+  EXPECT_GT(RowInk(pass[0], 1, kRowX), 100) << "the line is not shown on the first pass";
+  EXPECT_EQ(ReadInk(pass[0], 1, kRowX), 0) << "the line is in the read colour on its first pass";
+  EXPECT_GT(ReadInk(pass[1], 1, kRowX), 100) << "the line is not in the read colour on its second pass";
 }
 
 }  // namespace
