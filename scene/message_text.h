@@ -238,7 +238,12 @@ class CMessageText {
   std::uint32_t TextColour() const;
   void PresentChar(int x, int y, int bytes);
   void EndOfLine(CTextWindow& w, std::size_t cursor);
-  void PageEnd(CTextWindow& w, std::size_t cursor);
+  // The page ends at `cursor`; `byEscape`: the line's page-end escape ends
+  // just before it.
+  void PageEnd(CTextWindow& w, std::size_t cursor, bool byEscape);
+  // The line's `cvon` voice marked in the page text where the line ends,
+  // so that a loaded page gives its records their voices back.
+  void AppendVoiceMark();
   void PlaceCursors(CTextWindow& w);
   void PresentWindow(const CTextWindow& w);
   std::string VoiceOf(std::string_view text) const;
@@ -260,6 +265,8 @@ class CMessageText {
   bool m_bHangUsed = false;
   bool m_bVoiceReported = false;  // a missing "cv" is told once a line
   std::string m_strVoice;        // the voice of `cvon` for the next record
+  std::string m_strTakenVoice;   // the `cvon` voice the newest record took
+  std::string m_strLineVoice;    // the `cvon` voice of the line being revealed
 
   std::array<ChoiceRecord, kChoiceSlots> m_Choices{};
   std::int32_t m_nChoiceCount = 0;

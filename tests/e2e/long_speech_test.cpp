@@ -304,4 +304,53 @@ TEST_F(LongSpeech, TheLineBeforeAChoiceIsReadOnTheSecondPass) {
   EXPECT_GT(ReadInk(pass[1], 1, kRowX), 100) << "the line is not in the read colour on its second pass";
 }
 
+// A voice given by `cvon` to a line of the saved page is still that line's
+// in the backlog after the load: the backlog page looks as it did before
+// the save (the voiced lines in their own colour), and a click on the line
+// plays its voice.
+TEST_F(LongSpeech, ACvonVoiceOfTheLoadedPageStaysInTheBacklog) {
+  Start({"cv(\"mwd\")", "cvon(\"sor001\")", "[ソラ]「ソラのこえ。」", "[ミナ]「\\C005ミナのこえ。」", "",
+         "[ミナ]「つぎのページ。」", ""});
+  Picture logBefore, logAfter;
+  std::size_t heardBefore = 0;
+  auto at = std::make_shared<pl::Point>();
+  auto lookAtBacklog = [this](const std::string& what, Picture* out) {
+    Do("open the backlog " + what, WaitOn("ミナのこえ"), [this] {
+      Move(kRest);
+      fake.InjectWheel(1);
+    });
+    Look("the backlog " + what, [this] { return State() == PND_BACKLOG; }, out);
+  };
+  ClickOn("past ソラ's line", WaitOn("ソラのこえ"));
+  lookAtBacklog("before the save", &logBefore);
+  Do("close it", [] { return true; }, [this] { RightClick(kRest); });
+  DoSettled("quick save", [this, at] { return WaitOn("ミナのこえ")() && WindowButton("quicksave", at.get()); },
+            [this, at] { Click(*at); });
+  DoSettled("saved", WaitOn("ミナのこえ"), {}, 30);
+  ClickOn("on to the next page", WaitOn("ミナのこえ"));
+  DoSettled("quick load", [this, at] { return WaitOn("つぎのページ")() && WindowButton("quickload", at.get()); },
+            [this, at] { Click(*at); });
+  AnswerYes("the quick load's question");
+  DoSettled("the loaded page", WaitOn("ミナのこえ"), {}, 30);
+  lookAtBacklog("after the load", &logAfter);
+  // ソラ's record: the first of the page, its name on the history window's
+  // first text row and its text on the next.
+  Do("click ソラ's line", [] { return true; }, [this, &heardBefore] {
+    heardBefore = heard[2].size();
+    Click({200, 76 + 40});
+  });
+  DoSettled("its voice", [this] { return State() == PND_BACKLOG; }, {}, 30);
+  Play();
+  ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
+  const Rect lines{40, 60, 850, 530};
+  int voiced = 0;
+  for (int y = lines.y; y < lines.y + lines.h; ++y)
+    for (int x = lines.x; x < lines.x + lines.w; ++x) voiced += kvtest::NearColour(logBefore.At(x, y), 0x00FF00, 40) ? 1 : 0;
+  ASSERT_GT(voiced, 200) << "the backlog before the save shows no voiced line";
+  EXPECT_EQ(Differ(logAfter, logBefore, lines), 0) << "the backlog after the load is not as before the save";
+  bool played = false;
+  for (std::size_t i = heardBefore; i < heard[2].size(); ++i) played = played || heard[2][i].find("sor001") != std::string::npos;
+  EXPECT_TRUE(played) << "a click on ソラ's line after the load did not play its voice; heard: " << HeardList(2);
+}
+
 }  // namespace
