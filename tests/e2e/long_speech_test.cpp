@@ -5,8 +5,8 @@
 // - a speech longer than the rows left waits for a click mid-line; the
 //   rest comes on a page of its own, under the plate of the line's own
 //   speaker (the plate of a page known to be that speaker's);
-// - that wait keeps its page through hiding and showing the window and
-//   through the backlog view, and a quick save taken there loads into the
+// - that wait keeps its page through hiding and showing the window,
+//   through the backlog view and the settings screen, and a quick save taken there loads into the
 //   same wait: the same window, and the rest of the line on the next
 //   click, as it came before the save;
 // - a page that opens without a name has no plate over its top row, before
@@ -150,7 +150,7 @@ const std::vector<std::string> kSpeeches = {
 
 TEST_F(LongSpeech, TheRestComesUnderTheSpeakersPlateAndTheWaitKeepsItsPage) {
   Start(kSpeeches);
-  Picture sora, first, hiddenAndShown, afterLog, rest, mina, firstRest;
+  Picture sora, first, hiddenAndShown, afterLog, afterSettings, rest, mina, firstRest;
   std::vector<Rect> cursors;
   Look("ソラ's line", WaitOn("みじかい"), &sora);
   ClickOn("past ソラ's line", WaitOn("みじかい"));
@@ -161,6 +161,11 @@ TEST_F(LongSpeech, TheRestComesUnderTheSpeakersPlateAndTheWaitKeepsItsPage) {
   Do("open the backlog", [] { return true; }, [this] { fake.InjectWheel(1); });
   DoSettled("the backlog", [this] { return State() == PND_BACKLOG; }, [this] { RightClick(kRest); }, 20);
   Look("the backlog closed", [this] { return MidLineWait(); }, &afterLog);
+  auto config = std::make_shared<pl::Point>();
+  DoSettled("open the settings", [this, config] { return MidLineWait() && WindowButton("config", config.get()); },
+            [this, config] { Click(*config); });
+  DoSettled("the settings", [this] { return ScreenOpen(); }, [this] { RightClick(kRest); }, 30);
+  Look("the settings closed", [this] { return MidLineWait(); }, &afterSettings);
   ClickOn("on to the rest", [this] { return MidLineWait(); });
   Look("the rest of ミナ's line", WaitOn("ミナのつづき"), &rest);
   ClickOn("on to ミナ's page", WaitOn("ミナのつづき"));
@@ -179,6 +184,7 @@ TEST_F(LongSpeech, TheRestComesUnderTheSpeakersPlateAndTheWaitKeepsItsPage) {
   EXPECT_EQ(Differ(first, hiddenAndShown, kWindowArea, cursors), 0)
       << "hiding and showing the window at the full page changed it";
   EXPECT_EQ(Differ(first, afterLog, kWindowArea, cursors), 0) << "the backlog view changed the full page";
+  EXPECT_EQ(Differ(first, afterSettings, kWindowArea, cursors), 0) << "the settings screen changed the full page";
   // The rest: alone in row 1, under ミナ's plate.
   ASSERT_GT(Differ(sora, mina, kPlate), 50) << "the plates of ソラ and ミナ are not told apart";
   for (const auto& [what, pic] : {std::pair<const char*, const Picture*>{"after ソラ", &rest}, {"as the page's first", &firstRest}}) {
