@@ -107,6 +107,17 @@ CHMode::CHMode() { std::copy(HModeLayout.begin(), HModeLayout.end(), m_Buttons);
 
 int CHMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor& screen, const ScreenDescriptor& saved,
                 const ScreenDescriptor* third, CKeyManager* keys, const ValueList* globals) {
+  const int result = RunGallery(owner, hooks, screen, saved, third, keys, globals);
+  // A gallery that failed chose nothing: the script that opened it must not
+  // take what "reg" held before (the index of the button that opened it)
+  // for a scene.
+  if (result == -1) SetResult(-1);
+  return result;
+}
+
+int CHMode::RunGallery(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor& screen,
+                       const ScreenDescriptor& saved, const ScreenDescriptor* third, CKeyManager* keys,
+                       const ValueList* globals) {
   if (!BeginRun(owner, screen, keys, hooks)) return -1;
   m_pGlobals = globals;
   m_nResult = -1;

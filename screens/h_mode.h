@@ -107,6 +107,8 @@ class CHMode : public IProgMode {
   bool SceneExists(int thumb) const { return m_nPage * 9 + thumb < m_nScenes; }
   bool Hoverable(int item) const;
   void SetResult(std::int32_t value);
+  int RunGallery(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor& screen, const ScreenDescriptor& saved,
+                 const ScreenDescriptor* third, CKeyManager* keys, const ValueList* globals);
   void ComposePage(CBuffer& target);
   void DrawButtonTo(int item, bool pressed, CBuffer& target);
   void CursorKey(std::uint32_t bit, int target);
