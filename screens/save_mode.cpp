@@ -445,13 +445,15 @@ void CSaveMode::OpenCommentDialog() {
 
 void CSaveMode::CreateCommentEdits(pl::Window* mainWindow) {
   if (m_bEditsMade || !mainWindow) return;
-  const LayoutButton& box = SaveDialogLayout[3];
-  int sw = 0, sh = 0;
-  pl::GetScreenSize(&sw, &sh);
-  const int s = sh * 4 / 3;
-  const bool a = m_CommentEdit[0].CreateEdit(mainWindow, box.x, box.y, box.w, box.h, 100) == 1;
-  const bool b = m_CommentEdit[1].CreateEdit(mainWindow, (sw - s) / 2 + s * box.x / 1024, sh * box.y / 600,
-                                             s * box.w / 1024, sh * box.h / 600, 101) == 1;
+  // Each field is made at the comment box's place in the client of its
+  // modes, at that size, so that its font fits the box as the player sees
+  // it; the field of the scaled full screen covers the box as the picture
+  // is scaled.
+  const pl::Rect window = CommentBoxInClient(0), scaled = CommentBoxInClient(1);
+  const bool a = m_CommentEdit[0].CreateEdit(mainWindow, window.left, window.top, window.Width(), window.Height(),
+                                             100) == 1;
+  const bool b = m_CommentEdit[1].CreateEdit(mainWindow, scaled.left, scaled.top, scaled.Width(), scaled.Height(),
+                                             101) == 1;
   // Without its fields the screen still saves, with the comment it offers.
   if (!a || !b) {
     DestroyCommentEdits();
@@ -486,17 +488,19 @@ void CSaveMode::HideCommentEdits() {
   m_bCommentShown = false;
 }
 
-void CSaveMode::PlaceCommentEdit() {
-  if (!m_bEditsMade) return;
+pl::Rect CSaveMode::CommentBoxInClient(std::int32_t mode) {
   const LayoutButton& box = SaveDialogLayout[3];
-  int dx = 0, dy = 0;
-  if (GetDisplayMode() == 2) {
-    if (CAppBase* app = GetApp(); app && app->m_pWindow) {
-      dx = app->m_pWindow->GetOffsetX();
-      dy = app->m_pWindow->GetOffsetY();
-    }
-  }
-  m_CommentEdit[0].Move(box.x + dx, box.y + dy, box.w, box.h, true);
+  return LogicalRectToClient(pl::Rect{box.x, box.y, box.x + box.w, box.y + box.h}, mode);
+}
+
+void CSaveMode::PlaceCommentEdit() {
+  CChildEditWnd* edit = GetActiveCommentEdit();
+  if (!edit) return;
+  // The platform draws the field at its place in the client, over the
+  // picture in every mode: it is put on the comment box as the mode shows
+  // the box (the window, the 1024-wide screen's offset, the scaled box).
+  const pl::Rect r = CommentBoxInClient(GetDisplayMode());
+  edit->Move(r.left, r.top, r.Width(), r.Height(), true);
 }
 
 void CSaveMode::MoveCommentText(bool leavingMode1) {

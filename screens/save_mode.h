@@ -141,6 +141,8 @@ class CSaveMode : public IProgMode {
   CChildEditWnd m_CommentEdit[2];
   bool m_bEditsMade = false;
   int m_nShownEdit = 0;  // the field shown while m_bCommentShown
+  // The comment box of the panel in the window's client for a display mode.
+  static pl::Rect CommentBoxInClient(std::int32_t mode);
   void PlaceCommentEdit();
   bool CommentHasFocus();
   bool CommentComposing();

@@ -33,7 +33,7 @@ std::uint32_t VirtualKeyOfScanCode(int scanCode) {
     case 0x58: return 0x7B;  // F12
     case DIK_ESCAPE: return VK_ESCAPE;
     case 0x0E: return VK_BACK;
-    case 0x0F: return VK_TAB;
+    case DIK_TAB: return VK_TAB;
     case DIK_RETURN:
     case DIK_NUMPADENTER: return VK_RETURN;
     case DIK_LCONTROL:
