@@ -68,38 +68,41 @@ int CSaveMode::Run(pl::Window* owner, const ScreenDescriptor& first, const Scree
   CrtRandom& rnd = GetCrtRandom();
   rnd.Seed(pl::TickMs());
   m_nCueRow = rnd.Next() % 6;
-  if (!BeginRun(owner, first, keys, hooks)) return -1;
   m_pCtx = &ctx;
   m_nKind = kind == SAVEMODE_LOAD ? SAVEMODE_LOAD : SAVEMODE_SAVE;
-  m_nResult = -1;
-  if (!MakeScreenView(m_ScreenView, first) || !MakeScreenView(m_KeptView, kept)) return -1;
-  m_bHasThird = third && MakeScreenView(m_ThirdView, *third);
+  m_KeptDesc = kept;
+  m_pThirdDesc = third;
+  const int result = RunFrame(owner, first, keys, hooks);
+  m_pThirdDesc = nullptr;
+  return result;
+}
+
+bool CSaveMode::PrepareRun() {
+  if (!MakeScreenView(m_ScreenView, m_Screen) || !MakeScreenView(m_KeptView, m_KeptDesc)) return false;
+  m_bHasThird = m_pThirdDesc && MakeScreenView(m_ThirdView, *m_pThirdDesc);
   CopyPixelRect(m_KeptView, m_ScreenView, 0, 0, kScreenW, kScreenH, 0, 0);
-  if (!MakeSurfaces()) {
-    FreeSurfaces();
-    m_nResult = -1;
-    return -1;
-  }
-  if (m_nKind == SAVEMODE_SAVE) CreateCommentEdits(owner);
+  return MakeSurfaces();
+}
+
+void CSaveMode::ShowFirstPicture() {
+  if (m_nKind == SAVEMODE_SAVE) CreateCommentEdits(m_hWnd);
   m_Font.Select(12, 700);
-  Execute();
-  m_Font.Restore();
+}
+
+void CSaveMode::ReleaseRun() {
   HideCommentEdits();
   DestroyCommentEdits();
   m_bPanelOpen = false;
   FreeSurfaces();
-  m_pCtx = nullptr;
-  const bool loaded = m_nKind == SAVEMODE_LOAD && m_nResult > 0;
-  if (loaded) {
+}
+
+void CSaveMode::EndRun() {
+  if (Loaded()) {
     StopVoiceCue();
-    ctx.eng.m_bSaveEnabled = 1;
-    ctx.eng.m_bLoadEnabled = 1;
-    return m_nResult;
+    m_pCtx->eng.m_bSaveEnabled = 1;
+    m_pCtx->eng.m_bLoadEnabled = 1;
   }
-  // The game's picture comes back as it was before the screen.
-  CopyPixelRect(m_ScreenView, m_KeptView, 0, 0, kScreenW, kScreenH, 0, 0);
-  PresentRestored();
-  return m_nResult;
+  m_pCtx = nullptr;
 }
 
 bool CSaveMode::MakeSurfaces() {
