@@ -74,6 +74,7 @@ int CSaveMode::Run(pl::Window* owner, const ScreenDescriptor& first, const Scree
   m_pThirdDesc = third;
   const int result = RunFrame(owner, first, keys, hooks);
   m_pThirdDesc = nullptr;
+  m_pCtx = nullptr;
   return result;
 }
 
