@@ -72,15 +72,15 @@ void CMsgMode::EndRun() {
 
 bool CMsgMode::MakeSurfaces() {
   int* mmx = GetMmxFlag();
-  auto fail = [&](const char* text) {
-    pl::MessageBox(GetMainWindowHandle(), text, SJ("メッセージ"), pl::MB_OK);
+  auto fail = [&](const char* utf8) {
+    ShowScreenMessage(utf8);
     return false;
   };
-  if (m_SecondaryDIB.Create(1, 1024, 600, mmx) != 0) return fail(SJ("m_SecondaryDIB の作成に失敗しました。"));
+  if (m_SecondaryDIB.Create(1, 1024, 600, mmx) != 0) return fail("m_SecondaryDIB の作成に失敗しました。");
   CopyPixelRect(m_SecondaryDIB, m_ScreenView, 0, 0, 1024, 600, 0, 0);
-  if (m_BackDIB.Create(1, 1024, 600, mmx) != 0) return fail(SJ("Back DIB の作成に失敗しました。"));
+  if (m_BackDIB.Create(1, 1024, 600, mmx) != 0) return fail("Back DIB の作成に失敗しました。");
   if (m_SecondaryDIB_tmp.Create(1, 1024, 600, mmx) != 0) {
-    return fail(SJ("m_SecondaryDIB_tmp DIB の作成に失敗しました。"));
+    return fail("m_SecondaryDIB_tmp DIB の作成に失敗しました。");
   }
   CopyPixelRect(m_SecondaryDIB_tmp, m_ScreenView, 0, 0, 1024, 600, 0, 0);
   if (m_BackSurface.Create(1, 1024, 600, mmx) != 0) {
