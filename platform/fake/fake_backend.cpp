@@ -213,9 +213,14 @@ void FakeBackend::Present() {
   if (w->menu) shownMenu_.push_back(*w->menu);
   // The child windows as the SDL backend draws them: into a clear layer of
   // the client's size, laid over the window at the client's place.
-  shownChildren_.assign(static_cast<std::size_t>(w->clientWidth) * static_cast<std::size_t>(w->clientHeight), 0u);
-  ui::Canvas layer{shownChildren_.data(), w->clientWidth, w->clientHeight, w->clientWidth};
-  DrawChildWindows(*w, layer);
+  bool anyChild = false;
+  for (const Window* c : w->children) anyChild = anyChild || (c->alive && c->visible);
+  shownChildren_.clear();
+  if (anyChild) {
+    shownChildren_.assign(static_cast<std::size_t>(w->clientWidth) * static_cast<std::size_t>(w->clientHeight), 0u);
+    ui::Canvas layer{shownChildren_.data(), w->clientWidth, w->clientHeight, w->clientWidth};
+    DrawChildWindows(*w, layer);
+  }
   w->frontDirty = Rect{};
   if (w->scaled) w->pictureDirty = Rect{};
   w->childrenDirty = false;
