@@ -124,25 +124,12 @@ bool CBGMMode::PrepareRun() {
     return false;
   }
   CopyPixelRect(m_SavedView, m_ScreenView, 0, 0, kScreenW, kScreenH, 0, 0);
-  int* mmx = GetMmxFlag();
-  struct Surface {
-    CBuffer* buffer;
-    int w, h;
-    const char* failure;  // UTF-8
-  };
-  const Surface surfaces[] = {
+  return MakeWorkSurfaces({
       {&m_Background, kScreenW, kScreenH, "Back Surface の作成に失敗しました。"},
       {&m_Chips, 704, 192, "Chip Surface の作成に失敗しました。"},
       {&m_Tracks, 672, 1080, "BGMボタン Surface の作成に失敗しました。"},
       {&m_Work, kScreenW, kScreenH, "Backup Surface の作成に失敗しました。"},
-  };
-  for (const Surface& s : surfaces) {
-    if (s.buffer->Create(1, s.w, s.h, mmx) != CBuffer::kCreateOk) {
-      ShowScreenMessage(s.failure);
-      return false;
-    }
-  }
-  return true;
+  });
 }
 
 void CBGMMode::ShowFirstPicture() {

@@ -136,16 +136,6 @@ int CCGMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor&
   return RunFrame(owner, screen, keys, hooks);
 }
 
-namespace {
-
-struct Surface {
-  CBuffer* buffer;
-  int w, h;
-  const char* failure;  // UTF-8
-};
-
-}  // namespace
-
 bool CCGMode::PrepareRun() {
   CountCGLists();
   if (!LoadCGList()) return false;
@@ -154,22 +144,14 @@ bool CCGMode::PrepareRun() {
     return false;
   }
   CopyPixelRect(m_SavedView, m_ScreenView, 0, 0, kScreenW, kScreenH, 0, 0);
-  int* mmx = GetMmxFlag();
-  const Surface surfaces[] = {
+  return MakeWorkSurfaces({
       {&m_Background, kScreenW, kScreenH, "Back Surface の作成に失敗しました。"},
       {&m_Chips, 564, 584, "Chip Surface の作成に失敗しました。"},
       {&m_Sheet, 576, 339, "CGボタン Surface の作成に失敗しました。"},
       {&m_NoThumb, 192, 113, "CGボタン（非選択）Surface の作成に失敗しました。"},
       {&m_PageWork, kScreenW, kScreenH, "Backup Surface の作成に失敗しました。"},
       {&m_ViewFade, kScreenW, kScreenH, "Album Backup Surface の作成に失敗しました。"},
-  };
-  for (const Surface& s : surfaces) {
-    if (s.buffer->Create(1, s.w, s.h, mmx) != CBuffer::kCreateOk) {
-      ShowScreenMessage(s.failure);
-      return false;
-    }
-  }
-  return true;
+  });
 }
 
 void CCGMode::ShowFirstPicture() {

@@ -101,16 +101,6 @@ int CHMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor& 
   return result;
 }
 
-namespace {
-
-struct Surface {
-  CBuffer* buffer;
-  int w, h;
-  const char* failure;  // UTF-8
-};
-
-}  // namespace
-
 bool CHMode::PrepareRun() {
   CountCategories();
   if (!LoadSceneList()) return false;
@@ -119,22 +109,14 @@ bool CHMode::PrepareRun() {
   m_bHaveThird = MakeScreenView(m_ThirdView, m_ThirdDesc) && m_ThirdView.Width() >= kScreenW &&
                  m_ThirdView.Height() >= kScreenH;
   CopyPixelRect(m_SavedView, m_ScreenView, 0, 0, kScreenW, kScreenH, 0, 0);
-  int* mmx = GetMmxFlag();
-  const Surface surfaces[] = {
+  return MakeWorkSurfaces({
       {&m_Background, kScreenW, kScreenH, "Back Surface の作成に失敗しました。"},
       {&m_Chips, 564, 584, "Chip Surface の作成に失敗しました。"},
       {&m_PagePicture, 576, 339, "CGボタン Surface の作成に失敗しました。"},
       {&m_Unseen, 192, 113, "CGボタン（非選択）Surface の作成に失敗しました。"},
       {&m_Work, kScreenW, kScreenH, "Backup Surface の作成に失敗しました。"},
       {&m_Album, kScreenW, kScreenH, "Album Surface の作成に失敗しました。"},
-  };
-  for (const Surface& s : surfaces) {
-    if (s.buffer->Create(1, s.w, s.h, mmx) != CBuffer::kCreateOk) {
-      ShowScreenMessage(s.failure);
-      return false;
-    }
-  }
-  return true;
+  });
 }
 
 void CHMode::ShowFirstPicture() {

@@ -57,8 +57,7 @@ bool CMovieMode::PrepareRun() {
 }
 
 void CMovieMode::ShowFirstPicture() {
-  // The engine's paint stands still only while the movie is not shown: the
-  // player presents its own frames.
+  // The engine does not count a movie as a running screen while it plays.
   m_nWasRunning = 0;
   if (m_pScreenRunning) {
     m_nWasRunning = *m_pScreenRunning;

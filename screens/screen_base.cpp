@@ -363,6 +363,17 @@ void ShowScreenMessage(const std::string& utf8) {
   pl::MessageBox(GetMainWindowHandle(), pl::Utf8ToCp932(utf8), SJ("メッセージ"), pl::MB_OK);
 }
 
+bool MakeWorkSurfaces(std::initializer_list<WorkSurface> surfaces) {
+  int* mmx = GetMmxFlag();
+  for (const WorkSurface& s : surfaces) {
+    if (s.buffer->Create(1, s.w, s.h, mmx) != CBuffer::kCreateOk) {
+      ShowScreenMessage(s.failure);
+      return false;
+    }
+  }
+  return true;
+}
+
 // ------------------------------------------------------------ gallery lists
 
 bool GalleryListExists(const std::string& name, CArc* scriptArc) {

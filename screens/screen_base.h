@@ -9,6 +9,7 @@
 // wait, the voice cues, the surface-failure box, the screen font).
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,6 @@ inline bool LayoutContains(const LayoutButton& b, pl::Point pt) {
   return pt.x >= b.x && pt.x <= b.x + b.w && pt.y >= b.y && pt.y <= b.y + b.h;
 }
 inline pl::Point LayoutCenter(const LayoutButton& b) { return pl::Point{b.x + b.w / 2, b.y + b.h / 2}; }
-
 
 // The screen font: "ＭＳ ゴシック" in the text renderer while the screen
 // runs; the message font it replaced comes back with Restore (or when the
@@ -218,6 +218,17 @@ void ShowSurfaceFailure(pl::Window* owner, const char* surface);
 // A screen's own box, captioned "メッセージ", OK only, owned by the main
 // window; `utf8` is its text.
 void ShowScreenMessage(const std::string& utf8);
+
+// A work surface a screen makes for its run: the buffer, its size, and the
+// box's text (UTF-8) when it cannot be made.
+struct WorkSurface {
+  CBuffer* buffer;
+  int w, h;
+  const char* failure;
+};
+// Makes them in order; the first that cannot be made shows its box and
+// gives false (those made stay for the screen's release).
+bool MakeWorkSurfaces(std::initializer_list<WorkSurface> surfaces);
 
 // The galleries' list files ("cglist%02d.dat", "hmlist%02d.dat"): a loose
 // file of the program folder first, else the script archive's member.
