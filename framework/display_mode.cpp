@@ -178,6 +178,30 @@ void LogicalToClient(pl::Point& pt) {
   }
 }
 
+pl::Rect LogicalRectToClient(const pl::Rect& r, std::int32_t mode) {
+  if (mode == 1) {
+    int x, y, w, h;
+    if (!ScaledBox(&x, &y, &w, &h)) {
+      int sw = 0, sh = 0;
+      pl::GetScreenSize(&sw, &sh);
+      const PresenterBox box = FitPresenterBox(sw, sh);
+      x = box.x;
+      y = box.y;
+      w = box.width;
+      h = box.height;
+    }
+    if (w <= 0 || h <= 0) return r;
+    return pl::Rect{w * r.left / 1024 + x, h * r.top / 600 + y, w * r.right / 1024 + x, h * r.bottom / 600 + y};
+  }
+  if (mode == 2) {
+    if (CWindow* window = MainWindowObject()) {
+      const int dx = window->GetOffsetX(), dy = window->GetOffsetY();
+      return pl::Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    }
+  }
+  return r;
+}
+
 void GetLogicalMousePos(pl::Point* pt) {
   CAppBase* app = GetApp();
   *pt = app && app->m_pKeyManager ? app->m_pKeyManager->m_ptMouse : pl::Point{};

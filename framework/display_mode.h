@@ -24,6 +24,12 @@ std::int32_t GetDisplayModeSetting();
 // Client <-> logical points for the current mode.
 void ClientToLogical(pl::Point& pt);
 void LogicalToClient(pl::Point& pt);
+// A rectangle of the logical screen in the window's client for a display
+// mode: in mode 1 the presenter's box (or, before the presenter has one,
+// the box it takes on the screen), in mode 2 moved by the picture offset,
+// in mode 0 as it is. Where a child window (which the platform draws at its
+// client place, not as part of the picture) covers a place of the picture.
+pl::Rect LogicalRectToClient(const pl::Rect& r, std::int32_t mode);
 // The input object's last mouse point, mapped (the same as GetClientSize).
 void GetLogicalMousePos(pl::Point* pt);
 // The same point measured from the lower edge of a menu bar that lies over

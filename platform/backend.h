@@ -36,7 +36,8 @@
 // interface: the same native events give the same key state, the same
 // messages and the same refusals (a close, focus, key presses and releases,
 // a click below the menu strip, an instant click, clipped presents, a
-// full-screen mode the display does not list).
+// full-screen mode the display does not list, a child window's place over
+// the scaled view, a press on a text field).
 // tests/platform/backend_contract_test.cpp shows it by running the same
 // cases against both, the SDL backend on the dummy video driver.
 #pragma once
@@ -110,6 +111,16 @@ void PublishClientOrigin(Window& w);
 // cannot grow by the strip, so there the strip lies over the client's top
 // rows and the client stays where it is (GetMenuStripOverlap).
 int ClientTop(const Window& w);
+
+// Where a child window lies in its top-level window, in window points: at
+// its place in the parent's client, whatever view the parent shows (the
+// scaled view included: a child is no part of the picture). The backends
+// draw it there, put the input method's rectangle there, and a press there
+// is the child's.
+Rect ChildWindowRect(const Window& child);
+// The shown and enabled child of a top-level window that holds a client
+// point (the last made on top), or null.
+Window* ChildWindowAt(Window& top, Point client);
 
 // A dialog made from its template while it runs.
 struct DialogItem {

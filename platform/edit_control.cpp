@@ -77,6 +77,28 @@ std::size_t SelectionOffset(const std::string& s, std::intptr_t v) {
   return CharBoundary(s, static_cast<std::size_t>(v));
 }
 
+// Where the text starts in the field, right of its frame.
+constexpr int kTextInset = 3;
+
+Font* FieldFont(const EditControl& e) { return e.font ? e.font : ui::UiFont(); }
+
+// The character boundary nearest to x (from the field's left edge), as the
+// text is drawn.
+std::size_t CaretAtX(const EditControl& e, int x) {
+  Font* font = FieldFont(e);
+  const std::string_view text(e.text);
+  int left = kTextInset;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t next = NextChar(e.text, at);
+    const int right = kTextInset + ui::TextWidth(font, Cp932ToUtf32(text.substr(0, next)));
+    if (x < (left + right) / 2) return at;
+    left = right;
+    at = next;
+  }
+  return text.size();
+}
+
 bool ShiftDown() { return IsKeyDown(DIK_LSHIFT) || IsKeyDown(DIK_RSHIFT); }
 bool CtrlDown() { return IsKeyDown(DIK_LCONTROL) || IsKeyDown(DIK_RCONTROL); }
 
@@ -199,6 +221,16 @@ LRESULT EditWindowProc(Window* w, std::uint32_t id, WPARAM wParam, LPARAM lParam
       InvalidateWindow(w);
       return 0;
     }
+    case WM_LBUTTONDOWN: {
+      // A press takes the keyboard and puts the caret where it fell (with
+      // Shift, the selection runs to it).
+      const auto x = static_cast<std::int16_t>(LoWord(static_cast<std::uintptr_t>(lParam)));
+      SetFocus(w);
+      e.caret = CaretAtX(e, x);
+      if (!ShiftDown()) e.anchor = e.caret;
+      InvalidateWindow(w);
+      return 0;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_IME_STARTCOMPOSITION:
@@ -219,10 +251,10 @@ void DrawChildWindows(Window& parent, ui::Canvas& canvas) {
     bool focused = KeyTarget(&parent) == c;
     ui::FillRect(canvas, r, c->enabled ? 0xFFFFFFFFu : ui::color::kFace);
     ui::FrameRect(canvas, r, focused ? ui::color::kFocus : ui::color::kBorder);
-    Font* font = e.font ? e.font : ui::UiFont();
+    Font* font = FieldFont(e);
     Rect clip{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
     int top = r.top + std::max(0, (c->clientHeight - ui::LineHeight(font)) / 2);
-    int x = r.left + 3;
+    int x = r.left + kTextInset;
     std::uint32_t ink = c->enabled ? ui::color::kText : ui::color::kGrayText;
     const std::string_view text(e.text);
     // The text in pieces: before the caret, the composition, after it; a

@@ -5,6 +5,9 @@
 // WM_GETTEXTLENGTH and WM_SETFONT work as for any window. While an input
 // method composes, the composition is shown at the caret, underlined.
 //
+// A left press (WM_LBUTTONDOWN, in the field's own points) gives the field
+// the keyboard and puts the caret at the character boundary nearest to it.
+//
 // The selection runs from the anchor to the caret (either may be first).
 // EM_SETSEL and EM_GETSEL set and read it; Shift with Left, Right, Home or
 // End moves the caret and keeps the anchor; Ctrl+A selects everything; a

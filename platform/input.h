@@ -14,6 +14,7 @@ namespace pl {
 // Scan codes of the keys the engine names.
 enum : int {
   DIK_ESCAPE = 0x01,
+  DIK_TAB = 0x0F,
   DIK_RETURN = 0x1C,
   DIK_LCONTROL = 0x1D,
   DIK_LSHIFT = 0x2A,

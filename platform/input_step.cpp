@@ -44,7 +44,25 @@ void InputStep::MouseButton(Window& w, int button, bool down, Point at) {
   std::uint32_t id = 0;
   if (button == MOUSE_LEFT) id = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
   if (button == MOUSE_RIGHT) id = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-  if (id) PostMessage(&w, id, 0, MakePointParam(at.x, at.y - ClientTop(w)));
+  if (!id) return;
+  const Point client{at.x, at.y - ClientTop(w)};
+  // A press on a child window is the child's (a text field takes the
+  // keyboard and the caret), in its own client points; its release goes
+  // where the press went. The button state above is the program's all the
+  // same, as a polled device sees every button.
+  Window* target = &w;
+  if (down) {
+    Window* child = ChildWindowAt(w, client);
+    if (child) target = child;
+    pressedChild_[button] = child;
+  } else if (Window* child = pressedChild_[button]) {
+    pressedChild_[button] = nullptr;
+    // Only while it is still one of the window's children (it may be gone).
+    if (std::find(w.children.begin(), w.children.end(), child) != w.children.end()) target = child;
+  }
+  Point p = client;
+  if (target != &w) p = Point{client.x - target->x, client.y - target->y};
+  PostMessage(target, id, 0, MakePointParam(p.x, p.y));
 }
 
 void InputStep::MouseLeave(Window& w) {

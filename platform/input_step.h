@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/input.h"
 #include "platform/window.h"
 
 namespace pl {
@@ -33,8 +34,9 @@ class InputStep {
   void Focus(Window& w, bool gained, bool minimized);
   void MouseMove(Window& w, Point at);
   // A left press on the menu strip runs the backend's menu loop instead of
-  // reaching the program. Buttons other than MOUSE_LEFT..MOUSE_MIDDLE only
-  // move the cursor.
+  // reaching the program. A press on a shown child window (ChildWindowAt)
+  // goes to the child, and its release with it. Buttons other than
+  // MOUSE_LEFT..MOUSE_MIDDLE only move the cursor.
   void MouseButton(Window& w, int button, bool down, Point at);
   // The pointer left the window.
   void MouseLeave(Window& w);
@@ -65,6 +67,7 @@ class InputStep {
 
   Backend& backend_;
   bool altAlone_ = false;  // Alt is down and no other key came since
+  Window* pressedChild_[MOUSE_MIDDLE + 1] = {};  // the child each held button went down on
 };
 
 }  // namespace pl

@@ -425,6 +425,22 @@ int ClientTop(const Window& w) {
   return GetMenuBarHeight();
 }
 
+Rect ChildWindowRect(const Window& child) {
+  const int top = child.parent ? ClientTop(*child.parent) : 0;
+  return Rect{child.x, child.y + top, child.x + child.clientWidth, child.y + top + child.clientHeight};
+}
+
+Window* ChildWindowAt(Window& top, Point client) {
+  for (auto it = top.children.rbegin(); it != top.children.rend(); ++it) {
+    Window* c = *it;
+    if (!c->alive || !c->visible || !c->enabled) continue;
+    if (client.x >= c->x && client.x < c->x + c->clientWidth && client.y >= c->y && client.y < c->y + c->clientHeight) {
+      return c;
+    }
+  }
+  return nullptr;
+}
+
 void GetScreenSize(int* width, int* height) {
   int w = 1024, h = 600;
   if (Backend* b = CurrentBackend()) b->GetScreenSize(&w, &h);

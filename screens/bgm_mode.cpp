@@ -111,51 +111,35 @@ bool IsBgmPlaying() {
 int CBGMMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor& screen,
                   const ScreenDescriptor& saved, const ScreenDescriptor& backdrop, CKeyManager* keys,
                   const ValueList* scriptVars) {
-  if (!BeginRun(owner, screen, keys, hooks)) return -1;
   m_pScriptVars = scriptVars;
-  m_nResult = -1;
-  if (!MakeScreenView(m_ScreenView, m_Screen) || !MakeScreenView(m_SavedView, saved) ||
-      !MakeScreenView(m_BackdropView, backdrop)) {
-    return -1;
+  m_SavedDesc = saved;
+  m_BackdropDesc = backdrop;
+  m_bStopsVoice = true;
+  return RunFrame(owner, screen, keys, hooks);
+}
+
+bool CBGMMode::PrepareRun() {
+  if (!MakeScreenView(m_ScreenView, m_Screen) || !MakeScreenView(m_SavedView, m_SavedDesc) ||
+      !MakeScreenView(m_BackdropView, m_BackdropDesc)) {
+    return false;
   }
   CopyPixelRect(m_SavedView, m_ScreenView, 0, 0, kScreenW, kScreenH, 0, 0);
-  int* mmx = GetMmxFlag();
-  struct Surface {
-    CBuffer* buffer;
-    int w, h;
-    const char* failure;  // UTF-8
-  };
-  const Surface surfaces[] = {
+  return MakeWorkSurfaces({
       {&m_Background, kScreenW, kScreenH, "Back Surface の作成に失敗しました。"},
       {&m_Chips, 704, 192, "Chip Surface の作成に失敗しました。"},
       {&m_Tracks, 672, 1080, "BGMボタン Surface の作成に失敗しました。"},
       {&m_Work, kScreenW, kScreenH, "Backup Surface の作成に失敗しました。"},
-  };
-  auto destroyAll = [&] {
-    for (const Surface& s : surfaces) s.buffer->Destroy();
-  };
-  for (const Surface& s : surfaces) {
-    if (s.buffer->Create(1, s.w, s.h, mmx) != CBuffer::kCreateOk) {
-      destroyAll();
-      pl::MessageBox(GetMainWindowHandle(), pl::Utf8ToCp932(s.failure), SJ("メッセージ"), pl::MB_OK);
-      return -1;
-    }
-  }
+  });
+}
+
+void CBGMMode::ShowFirstPicture() {
   m_Font.Select(16, GetAntiFont().HasFont() ? GetAntiFont().GetLogFont().lfWeight : 400);
   CopyPixelRect(m_ScreenView, m_BackdropView, 0, 0, kScreenW, kScreenH, 0, 0);
-  m_nResult = 0;
   RedrawAll();
-  Execute();
-  if (CSoundSystem* snd = GetSoundSystem(); snd && snd->IsSoundAvailable() && snd->Channel(kVoiceChannel).m_szName[0]) {
-    snd->Channel(kVoiceChannel).m_bFinished.store(1);
-    snd->HaltChannel(kVoiceChannel);
-  }
-  m_Font.Restore();
-  destroyAll();
-  const int result = m_nResult;
-  CopyPixelRect(m_ScreenView, m_BackdropView, 0, 0, kScreenW, kScreenH, 0, 0);
-  PresentRestored();
-  return result;
+}
+
+void CBGMMode::ReleaseRun() {
+  for (CBuffer* b : {&m_Background, &m_Chips, &m_Tracks, &m_Work}) b->Destroy();
 }
 
 void CBGMMode::Enter() {

@@ -67,6 +67,10 @@ class CBGMMode : public IProgMode {
   std::int32_t m_bBlend = 1;  // the track sheet's alpha is used
 
  private:
+  bool PrepareRun() override;
+  void ShowFirstPicture() override;
+  void ReleaseRun() override;
+  const CBuffer* PictureToPutBack() override { return &m_BackdropView; }
   // Seven steps of M[a][v] from `source`, a from `first` by `step`, each
   // at least 15 ms; with `music` each step also fades the music.
   bool Fade(const CBuffer& source, int first, int step, bool music);
@@ -83,7 +87,7 @@ class CBGMMode : public IProgMode {
   CBuffer m_Tracks;
   CBuffer m_Work;
   const ValueList* m_pScriptVars = nullptr;
-  CScreenFont m_Font;
+  ScreenDescriptor m_SavedDesc, m_BackdropDesc;
   // Tracks asked for in a row in continuous play that never started: a
   // whole round of them ends continuous play.
   int m_nFailedStarts = 0;

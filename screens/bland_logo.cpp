@@ -19,21 +19,18 @@ constexpr std::uint32_t kStayMs = 1000;
 
 int CBlandLogo::Run(pl::Window* owner, const ScreenDescriptor& first, const ScreenDescriptor& second,
                     CKeyManager* keys, IWinHookList* hooks) {
-  if (!BeginRun(owner, first, keys, hooks)) return -1;
-  if (!MakeScreenView(m_ScreenView, first)) return m_nResult = -1;
-  if (MakeScreenView(m_SavedView, second)) CopyPixelRect(m_SavedView, m_ScreenView, 0, 0, 1024, 600, 0, 0);
+  m_SavedDesc = second;
+  return RunFrame(owner, first, keys, hooks);
+}
+
+bool CBlandLogo::PrepareRun() {
+  if (!MakeScreenView(m_ScreenView, m_Screen)) return false;
+  if (MakeScreenView(m_SavedView, m_SavedDesc)) CopyPixelRect(m_SavedView, m_ScreenView, 0, 0, 1024, 600, 0, 0);
   if (m_Back.Create(1, 1024, 600, GetMmxFlag()) != 0) {
-    ShowSurfaceFailure(owner, "Back");
-    return m_nResult = -1;
+    ShowSurfaceFailure(m_hWnd, "Back");
+    return false;
   }
-  m_Font.Select(24, 700);
-  m_ptCursor = pl::Point{0, 0};
-  Enter();
-  MainLoop();
-  StopVoiceCue();
-  m_Font.Restore();
-  m_Back.Destroy();
-  return m_nResult;
+  return true;
 }
 
 void CBlandLogo::Enter() {

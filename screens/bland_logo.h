@@ -29,6 +29,10 @@ class CBlandLogo : public IProgMode {
   std::int32_t m_nSound = 0;
 
  private:
+  bool PrepareRun() override;
+  void ShowFirstPicture() override { m_Font.Select(24, 700); }
+  void ReleaseRun() override { m_Back.Destroy(); }
+  void EndRun() override { StopVoiceCue(); }
   // One fade step at level a: pump, draw, present, at least 15 ms. False
   // when the fade must stop (pump 0: `*ended` set too, or a key).
   bool FadeStep(int a, bool* ended);
@@ -39,5 +43,5 @@ class CBlandLogo : public IProgMode {
   CBuffer m_ScreenView;
   CBuffer m_SavedView;
   CBuffer m_Back;
-  CScreenFont m_Font;
+  ScreenDescriptor m_SavedDesc;
 };

@@ -93,24 +93,6 @@ std::string SheetName(int category, int page) {
   return name;
 }
 
-// `text` is UTF-8.
-void Box(const char* text) {
-  pl::MessageBox(GetMainWindowHandle(), pl::Utf8ToCp932(text), SJ("メッセージ"), pl::MB_OK);
-}
-
-// A loose file of the program folder, read whole; false when it does not
-// open (a file that opens but cannot be read gives true and no bytes).
-bool ReadLooseFile(const std::string& name, std::vector<std::uint8_t>* out, bool* readOk) {
-  pl::File f;
-  if (!f.OpenRead("K:\\" + name)) return false;
-  const std::int64_t size = f.Size();
-  *readOk = false;
-  if (size < 0 || static_cast<std::uint64_t>(size) > kListMaxBytes) return true;
-  out->resize(static_cast<std::size_t>(size));
-  *readOk = f.ReadExactAt(0, out->data(), out->size());
-  return true;
-}
-
 }  // namespace
 
 bool ParseCGList(const std::vector<std::uint8_t>& file, std::vector<CGListRecord>* records, int* groups) {
@@ -147,59 +129,43 @@ CCGMode::CCGMode() { std::copy(CGButtonLayout, CGButtonLayout + kCGControls, m_B
 int CCGMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor& screen,
                  const ScreenDescriptor& saved, const ScreenDescriptor& backdrop, CKeyManager* keys,
                  const ValueList* globals) {
-  if (!BeginRun(owner, screen, keys, hooks)) return -1;
   m_pGlobals = globals;
-  m_nResult = -1;
+  m_SavedDesc = saved;
+  m_BackdropDesc = backdrop;
+  m_bStopsVoice = true;
   m_nCategory = 0;
+  return RunFrame(owner, screen, keys, hooks);
+}
+
+bool CCGMode::PrepareRun() {
   CountCGLists();
-  if (!LoadCGList()) return -1;
-  if (!MakeScreenView(m_ScreenView, m_Screen) || !MakeScreenView(m_SavedView, saved) ||
-      !MakeScreenView(m_BackdropView, backdrop)) {
-    return -1;
+  if (!LoadCGList()) return false;
+  if (!MakeScreenView(m_ScreenView, m_Screen) || !MakeScreenView(m_SavedView, m_SavedDesc) ||
+      !MakeScreenView(m_BackdropView, m_BackdropDesc)) {
+    return false;
   }
   CopyPixelRect(m_SavedView, m_ScreenView, 0, 0, kScreenW, kScreenH, 0, 0);
-  int* mmx = GetMmxFlag();
-  struct Surface {
-    CBuffer* buffer;
-    int w, h;
-    const char* failure;
-  };
-  const Surface surfaces[] = {
+  return MakeWorkSurfaces({
       {&m_Background, kScreenW, kScreenH, "Back Surface の作成に失敗しました。"},
       {&m_Chips, 564, 584, "Chip Surface の作成に失敗しました。"},
       {&m_Sheet, 576, 339, "CGボタン Surface の作成に失敗しました。"},
       {&m_NoThumb, 192, 113, "CGボタン（非選択）Surface の作成に失敗しました。"},
       {&m_PageWork, kScreenW, kScreenH, "Backup Surface の作成に失敗しました。"},
       {&m_ViewFade, kScreenW, kScreenH, "Album Backup Surface の作成に失敗しました。"},
-  };
-  auto destroyAll = [&] {
-    for (const Surface& s : surfaces) s.buffer->Destroy();
-    m_Picture.Destroy();
-  };
-  for (const Surface& s : surfaces) {
-    if (s.buffer->Create(1, s.w, s.h, mmx) != CBuffer::kCreateOk) {
-      destroyAll();
-      Box(s.failure);
-      return -1;
-    }
-  }
+  });
+}
+
+void CCGMode::ShowFirstPicture() {
   const CAntiFont& font = GetAntiFont();
   m_Font.Select(16, font.HasFont() ? font.GetLogFont().lfWeight : 400);
   CopyPixelRect(m_ScreenView, m_BackdropView, 0, 0, kScreenW, kScreenH, 0, 0);
-  m_nResult = 0;
   RedrawAll();
-  Execute();
-  if (CSoundSystem* snd = GetSoundSystem(); snd && snd->IsSoundAvailable() && snd->Channel(kVoiceChannel).m_szName[0]) {
-    snd->Channel(kVoiceChannel).m_bFinished.store(1);
-    snd->HaltChannel(kVoiceChannel);
-  }
-  m_Font.Restore();
-  destroyAll();
+}
+
+void CCGMode::ReleaseRun() {
+  for (CBuffer* b : {&m_Background, &m_Chips, &m_Sheet, &m_NoThumb, &m_PageWork, &m_ViewFade}) b->Destroy();
+  m_Picture.Destroy();
   m_Records.clear();
-  const int result = m_nResult;
-  CopyPixelRect(m_ScreenView, m_BackdropView, 0, 0, kScreenW, kScreenH, 0, 0);
-  PresentRestored();
-  return result;
 }
 
 // ------------------------------------------------------------ lists
@@ -208,7 +174,7 @@ void CCGMode::CountCGLists() {
   m_nCategoryCount = 0;
   for (int n = 0; n < 10; ++n) {
     const std::string name = ListName(n);
-    if (pl::FileExists("K:\\" + name) || (m_pScriptArc && m_pScriptArc->GetSize(name) != -1)) ++m_nCategoryCount;
+    if (GalleryListExists(name, m_pScriptArc)) ++m_nCategoryCount;
   }
 }
 
@@ -217,25 +183,16 @@ int CCGMode::LoadCGList() {
   m_nGroups = 0;
   const std::string name = ListName(m_nCategory);
   std::vector<std::uint8_t> data;
-  bool readOk = false;
-  if (!ReadLooseFile(name, &data, &readOk)) {
-    const std::int64_t size = m_pScriptArc ? m_pScriptArc->GetSize(name) : -1;
-    if (size < 0) {
-      Box(pl::Cp932ToUtf8(NamedBoxText(name, SJ("cglist.datのファイルデータ取得に失敗しました。"))).c_str());
-      return 0;
-    }
-    if (static_cast<std::uint64_t>(size) > kListMaxBytes) {
-      Box("m_pCGListDataのメモリ取得に失敗しました。");
-      return 0;
-    }
-    data.resize(static_cast<std::size_t>(size));
-    readOk = m_pScriptArc->Read(name, data.data(), data.size()) == size;
+  const ListRead read = ReadGalleryList(name, m_pScriptArc, kListMaxBytes, &data);
+  if (read == ListRead::TooLarge) {
+    ShowScreenMessage("m_pCGListDataのメモリ取得に失敗しました。");
+    return 0;
   }
   // A list that cannot be read whole, or too short for its counts, is as
   // good as none.
-  if (!readOk || !ParseCGList(data, &m_Records, &m_nGroups)) {
+  if (read != ListRead::Ok || !ParseCGList(data, &m_Records, &m_nGroups)) {
     m_Records.clear();
-    Box(pl::Cp932ToUtf8(NamedBoxText(name, SJ("cglist.datのファイルデータ取得に失敗しました。"))).c_str());
+    ShowScreenMessage(pl::Cp932ToUtf8(NamedBoxText(name, SJ("cglist.datのファイルデータ取得に失敗しました。"))));
     return 0;
   }
   return 1;

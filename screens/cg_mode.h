@@ -128,6 +128,11 @@ class CCGMode : public IProgMode {
   int m_nViewX = 0, m_nViewY = 0;
 
  private:
+  bool PrepareRun() override;
+  void ShowFirstPicture() override;
+  void ReleaseRun() override;
+  const CBuffer* PictureToPutBack() override { return &m_BackdropView; }
+
   // Seven steps of M[a][v] from `source` into the screen, a from `first` by
   // `step`, each at least `ms`; false when the program is quitting.
   bool Fade(const CBuffer& source, int first, int step, std::uint32_t ms);
@@ -159,5 +164,5 @@ class CCGMode : public IProgMode {
   CBuffer m_ViewFade;
   CAbmImage m_Picture;
   const ValueList* m_pGlobals = nullptr;
-  CScreenFont m_Font;
+  ScreenDescriptor m_SavedDesc, m_BackdropDesc;
 };

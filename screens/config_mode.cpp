@@ -160,45 +160,42 @@ CConfigMode::CConfigMode() {
 int CConfigMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor& screen,
                      const ScreenDescriptor& saved, const ScreenDescriptor* backdrop, CKeyManager* keys,
                      CSettings* settings) {
-  if (!BeginRun(owner, screen, keys, hooks)) return -1;
-  m_nResult = -1;
   m_pSettings = settings;
-  if (!settings || !MakeScreenView(m_ScreenView, m_Screen) || !MakeScreenView(m_SavedView, saved)) return -1;
-  const bool haveBackdrop = backdrop && MakeScreenView(m_BackdropView, *backdrop) &&
-                            m_BackdropView.Width() >= kScreenW && m_BackdropView.Height() >= kScreenH;
+  m_SavedDesc = saved;
+  m_BackdropDesc = backdrop ? *backdrop : ScreenDescriptor{};
+  m_bStopsVoice = true;
+  return RunFrame(owner, screen, keys, hooks);
+}
+
+bool CConfigMode::PrepareRun() {
+  if (!m_pSettings || !MakeScreenView(m_ScreenView, m_Screen) || !MakeScreenView(m_SavedView, m_SavedDesc)) {
+    return false;
+  }
+  m_bHaveBackdrop = MakeScreenView(m_BackdropView, m_BackdropDesc) && m_BackdropView.Width() >= kScreenW &&
+                    m_BackdropView.Height() >= kScreenH;
   CopyPixelRect(m_SavedView, m_ScreenView, 0, 0, kScreenW, kScreenH, 0, 0);
   int* mmx = GetMmxFlag();
   if (m_Background.Create(1, kScreenW, kScreenH, mmx) != CBuffer::kCreateOk) {
-    ShowSurfaceFailure(owner, "Back");
-    return -1;
+    ShowSurfaceFailure(m_hWnd, "Back");
+    return false;
   }
   if (m_Chips.Create(1, 344, 288, mmx) != CBuffer::kCreateOk) {
-    m_Background.Destroy();
-    ShowSurfaceFailure(owner, "Chip");
-    return -1;
+    ShowSurfaceFailure(m_hWnd, "Chip");
+    return false;
   }
-  const CAntiFont& font = GetAntiFont();
-  m_Font.Select(kFontHeight, font.HasFont() ? font.GetLogFont().lfWeight : 700);
-  m_nResult = 0;
-  if (haveBackdrop) CopyPixelRect(m_ScreenView, m_BackdropView, 0, 0, kScreenW, kScreenH, 0, 0);
-  RedrawAll();
-  Execute();
-  StopVoice();
-  m_Font.Restore();
-  m_Background.Destroy();
-  m_Chips.Destroy();
-  const int result = m_nResult;
-  CopyPixelRect(m_ScreenView, m_SavedView, 0, 0, kScreenW, kScreenH, 0, 0);
-  ApplyFontFace();
-  PresentRestored();
-  return result;
+  return true;
 }
 
-void CConfigMode::StopVoice() {
-  CSoundSystem* snd = SoundDevice();
-  if (!ChannelBusy(snd, kVoiceChannel)) return;
-  snd->Channel(kVoiceChannel).m_bFinished.store(1);
-  snd->HaltChannel(kVoiceChannel);
+void CConfigMode::ShowFirstPicture() {
+  const CAntiFont& font = GetAntiFont();
+  m_Font.Select(kFontHeight, font.HasFont() ? font.GetLogFont().lfWeight : 700);
+  if (m_bHaveBackdrop) CopyPixelRect(m_ScreenView, m_BackdropView, 0, 0, kScreenW, kScreenH, 0, 0);
+  RedrawAll();
+}
+
+void CConfigMode::ReleaseRun() {
+  m_Background.Destroy();
+  m_Chips.Destroy();
 }
 
 void CConfigMode::Enter() {
@@ -618,7 +615,7 @@ void CConfigMode::ApplyBgmSwitch() {
 
 void CConfigMode::ApplyVoiceSwitch() {
   m_pSettings->m_bVoice = m_Work.m_bVoice;
-  if (m_Work.m_bVoice != 1) StopVoice();
+  if (m_Work.m_bVoice != 1) StopChannel(kVoiceChannel);
 }
 
 void CConfigMode::ApplySeSwitch() {

@@ -126,13 +126,19 @@ class CConfigMode : public IProgMode {
   bool m_bAskRunning = false;
 
  private:
+  bool PrepareRun() override;
+  void ShowFirstPicture() override;
+  void ReleaseRun() override;
+  const CBuffer* PictureToPutBack() override { return &m_SavedView; }
+  // The face chosen becomes the message font once the game's picture is
+  // back under the message window.
+  void EndRun() override { ApplyFontFace(); }
   bool OnPage(int i) const;
   bool IsSlider(int i) const;
   void ApplySlider(int i, int v);
   void DrawTopControl(int i, bool acting, CBuffer* target);
   void DrawLook(int i, int cellX, int cellY, CBuffer* target);
   void WaitTwice(std::uint32_t bit);
-  void StopVoice();
 
   CBuffer m_ScreenView;
   CBuffer m_SavedView;
@@ -140,5 +146,6 @@ class CConfigMode : public IProgMode {
   CBuffer m_Background;
   CBuffer m_Chips;
   CSettings* m_pSettings = nullptr;
-  CScreenFont m_Font;
+  ScreenDescriptor m_SavedDesc, m_BackdropDesc;
+  bool m_bHaveBackdrop = false;
 };

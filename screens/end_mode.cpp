@@ -32,35 +32,32 @@ constexpr const char* kFlagNames[5] = {"end01", "end02", "end03", "end04", "end0
 
 int CEndMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor& screen,
                   const ScreenDescriptor& saved, CKeyManager* keys, const ValueList* globals) {
-  if (!BeginRun(owner, screen, keys, hooks)) return -1;
   m_pGlobals = globals;
-  m_nResult = -1;
-  if (!MakeScreenView(m_ScreenView, m_Screen) || !MakeScreenView(m_SavedView, saved)) return -1;
+  m_SavedDesc = saved;
+  m_bStopsVoice = true;
+  return RunFrame(owner, screen, keys, hooks);
+}
+
+bool CEndMode::PrepareRun() {
+  if (!MakeScreenView(m_ScreenView, m_Screen) || !MakeScreenView(m_SavedView, m_SavedDesc)) return false;
   CopyPixelRect(m_SavedView, m_ScreenView, 0, 0, 1024, 600, 0, 0);
   int* mmx = GetMmxFlag();
   if (m_ListSurface.Create(1, 1024, 600, mmx) != CBuffer::kCreateOk) {
-    pl::MessageBox(GetMainWindowHandle(), SJ("Back DIB の作成に失敗しました。"), SJ("メッセージ"), pl::MB_OK);
-    return -1;
+    ShowScreenMessage("Back DIB の作成に失敗しました。");
+    return false;
   }
   if (m_Background.Create(1, 1024, 600, mmx) != CBuffer::kCreateOk) {
-    m_ListSurface.Destroy();
-    pl::MessageBox(GetMainWindowHandle(), SJ("Back Surface の作成に失敗しました。"), SJ("メッセージ"), pl::MB_OK);
-    return -1;
+    ShowScreenMessage("Back Surface の作成に失敗しました。");
+    return false;
   }
-  m_Font.Select(18, 400);
-  Execute();
-  if (CSoundSystem* snd = GetSoundSystem(); snd && snd->IsSoundAvailable() && snd->Channel(kVoiceChannel).m_szName[0]) {
-    // Marked finished, so that the halt puts the speaking mouths back too.
-    snd->Channel(kVoiceChannel).m_bFinished.store(1);
-    snd->HaltChannel(kVoiceChannel);
-  }
-  m_Font.Restore();
+  return true;
+}
+
+void CEndMode::ShowFirstPicture() { m_Font.Select(18, 400); }
+
+void CEndMode::ReleaseRun() {
   m_ListSurface.Destroy();
   m_Background.Destroy();
-  const int result = m_nResult;
-  CopyPixelRect(m_ScreenView, m_SavedView, 0, 0, 1024, 600, 0, 0);
-  PresentRestored();
-  return result;
 }
 
 void CEndMode::Enter() {

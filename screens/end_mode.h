@@ -35,6 +35,10 @@ class CEndMode : public IProgMode {
   std::int32_t m_bNoEffect = 0;
 
  private:
+  bool PrepareRun() override;
+  void ShowFirstPicture() override;
+  void ReleaseRun() override;
+  const CBuffer* PictureToPutBack() override { return &m_SavedView; }
   // Seven steps of M[a][v] from `source` into the screen, a from `first`
   // by `step`; false when the program is quitting.
   bool Fade(const CBuffer& source, int first, int step);
@@ -45,5 +49,5 @@ class CEndMode : public IProgMode {
   CBuffer m_ListSurface;
   CBuffer m_Background;
   const ValueList* m_pGlobals = nullptr;
-  CScreenFont m_Font;
+  ScreenDescriptor m_SavedDesc;
 };

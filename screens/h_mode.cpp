@@ -46,24 +46,6 @@ std::string ListName(int n) {
   return name;
 }
 
-// `text` is UTF-8.
-void Box(const char* text) {
-  pl::MessageBox(GetMainWindowHandle(), pl::Utf8ToCp932(text), SJ("メッセージ"), pl::MB_OK);
-}
-
-// A loose file of the program folder, read whole; false when it does not
-// open (a file that opens but cannot be read gives true and no bytes).
-bool ReadLooseFile(const std::string& name, std::vector<std::uint8_t>* out, bool* readOk) {
-  pl::File f;
-  if (!f.OpenRead("K:\\" + name)) return false;
-  const std::int64_t size = f.Size();
-  *readOk = false;
-  if (size < 0 || static_cast<std::uint64_t>(size) > kListMaxBytes) return true;
-  out->resize(static_cast<std::size_t>(size));
-  *readOk = f.ReadExactAt(0, out->data(), out->size());
-  return true;
-}
-
 CSoundSystem* SoundDevice() {
   CSoundSystem* snd = GetSoundSystem();
   return snd && snd->IsSoundAvailable() ? snd : nullptr;
@@ -108,58 +90,53 @@ CHMode::CHMode() { std::copy(HModeLayout.begin(), HModeLayout.end(), m_Buttons);
 
 int CHMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor& screen, const ScreenDescriptor& saved,
                 const ScreenDescriptor* third, CKeyManager* keys, const ValueList* globals) {
-  if (!BeginRun(owner, screen, keys, hooks)) return -1;
   m_pGlobals = globals;
-  m_nResult = -1;
+  m_SavedDesc = saved;
+  m_ThirdDesc = third ? *third : ScreenDescriptor{};
+  m_bStopsVoice = true;
+  const int result = RunFrame(owner, screen, keys, hooks);
+  // A gallery that failed chose nothing: the script that opened it must not
+  // take what "reg" held before (the index of the button that opened it)
+  // for a scene.
+  if (result == -1) SetResult(-1);
+  return result;
+}
+
+bool CHMode::PrepareRun() {
   CountCategories();
-  if (!LoadSceneList()) return -1;
-  if (!MakeScreenView(m_ScreenView, m_Screen) || !MakeScreenView(m_SavedView, saved)) return -1;
+  if (!LoadSceneList()) return false;
+  if (!MakeScreenView(m_ScreenView, m_Screen) || !MakeScreenView(m_SavedView, m_SavedDesc)) return false;
   // The step needs a whole screen's picture; a smaller one is passed over.
-  const bool haveThird = third && MakeScreenView(m_ThirdView, *third) && m_ThirdView.Width() >= kScreenW &&
-                         m_ThirdView.Height() >= kScreenH;
+  m_bHaveThird = MakeScreenView(m_ThirdView, m_ThirdDesc) && m_ThirdView.Width() >= kScreenW &&
+                 m_ThirdView.Height() >= kScreenH;
   CopyPixelRect(m_SavedView, m_ScreenView, 0, 0, kScreenW, kScreenH, 0, 0);
-  int* mmx = GetMmxFlag();
-  struct Surface {
-    CBuffer* buffer;
-    int w, h;
-    const char* failure;
-  };
-  const Surface surfaces[] = {
+  return MakeWorkSurfaces({
       {&m_Background, kScreenW, kScreenH, "Back Surface の作成に失敗しました。"},
       {&m_Chips, 564, 584, "Chip Surface の作成に失敗しました。"},
       {&m_PagePicture, 576, 339, "CGボタン Surface の作成に失敗しました。"},
       {&m_Unseen, 192, 113, "CGボタン（非選択）Surface の作成に失敗しました。"},
       {&m_Work, kScreenW, kScreenH, "Backup Surface の作成に失敗しました。"},
       {&m_Album, kScreenW, kScreenH, "Album Surface の作成に失敗しました。"},
-  };
-  auto destroyAll = [&] {
-    for (const Surface& s : surfaces) s.buffer->Destroy();
-  };
-  for (const Surface& s : surfaces) {
-    if (s.buffer->Create(1, s.w, s.h, mmx) != CBuffer::kCreateOk) {
-      destroyAll();
-      m_Records.clear();
-      Box(s.failure);
-      return -1;
-    }
-  }
-  std::int32_t keptScreenWord = 0;
+  });
+}
+
+void CHMode::ShowFirstPicture() {
+  m_nKeptScreenWord = 0;
   if (m_pScreenWord) {
-    keptScreenWord = *m_pScreenWord;
+    m_nKeptScreenWord = *m_pScreenWord;
     *m_pScreenWord = 0;
   }
   m_Font.Select(16, 400);
-  if (haveThird) CopyPixelRect(m_ScreenView, m_ThirdView, 0, 0, kScreenW, kScreenH, 0, 0);
-  m_nResult = 0;
+  if (m_bHaveThird) CopyPixelRect(m_ScreenView, m_ThirdView, 0, 0, kScreenW, kScreenH, 0, 0);
   RedrawAll();
-  Execute();
-  if (CSoundSystem* snd = SoundDevice(); snd && snd->Channel(kVoiceChannel).m_szName[0]) {
-    snd->Channel(kVoiceChannel).m_bFinished.store(1);
-    snd->HaltChannel(kVoiceChannel);
-  }
-  m_Font.Restore();
-  destroyAll();
+}
+
+void CHMode::ReleaseRun() {
+  for (CBuffer* b : {&m_Background, &m_Chips, &m_PagePicture, &m_Unseen, &m_Work, &m_Album}) b->Destroy();
   m_Records.clear();
+}
+
+void CHMode::EndRun() {
   // The replay starts from an empty page and backlog.
   if (m_pText) {
     m_pText->ClearBacklog();
@@ -168,15 +145,9 @@ int CHMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor& 
   if (m_pTables) {
     if (CTextWindow* w = m_pTables->CurrentWindow()) w->HomeText();
   }
-  if (m_nResult == -1) {
-    // The screen failed: the game's picture comes back as it was before it.
-    CopyPixelRect(m_ScreenView, m_SavedView, 0, 0, kScreenW, kScreenH, 0, 0);
-    PresentRestored();
-  }
   if (!CheckKey(KEY_CTRL)) ResetRunMode();
-  if (m_pScreenWord) *m_pScreenWord = keptScreenWord;
+  if (m_pScreenWord) *m_pScreenWord = m_nKeptScreenWord;
   if (!m_bStarted) m_nPage = -1;
-  return m_nResult;
 }
 
 // ------------------------------------------------------------ lists
@@ -186,7 +157,7 @@ void CHMode::CountCategories() {
   m_nCategoryCount = 0;
   for (int n = 0; n < 10; ++n) {
     const std::string name = ListName(n);
-    if (pl::FileExists("K:\\" + name) || (m_pScriptArc && m_pScriptArc->GetSize(name) != -1)) ++m_nCategoryCount;
+    if (GalleryListExists(name, m_pScriptArc)) ++m_nCategoryCount;
   }
 }
 
@@ -195,25 +166,16 @@ int CHMode::LoadSceneList() {
   m_nScenes = 0;
   const std::string name = ListName(m_nCategory);
   std::vector<std::uint8_t> data;
-  bool readOk = false;
-  if (!ReadLooseFile(name, &data, &readOk)) {
-    const std::int64_t size = m_pScriptArc ? m_pScriptArc->GetSize(name) : -1;
-    if (size < 0) {
-      Box(pl::Cp932ToUtf8(NamedBoxText(name, SJ("hmlist.datのファイルデータ取得に失敗しました。"))).c_str());
-      return 0;
-    }
-    if (static_cast<std::uint64_t>(size) > kListMaxBytes) {
-      Box("m_pHmListDataのメモリ取得に失敗しました。");
-      return 0;
-    }
-    data.resize(static_cast<std::size_t>(size));
-    readOk = m_pScriptArc->Read(name, data.data(), data.size()) == size;
+  const ListRead read = ReadGalleryList(name, m_pScriptArc, kListMaxBytes, &data);
+  if (read == ListRead::TooLarge) {
+    ShowScreenMessage("m_pHmListDataのメモリ取得に失敗しました。");
+    return 0;
   }
   // A list that cannot be read whole, or too short for its count, is as
   // good as none.
-  if (!readOk || !ParseHList(data, &m_Records)) {
+  if (read != ListRead::Ok || !ParseHList(data, &m_Records)) {
     m_Records.clear();
-    Box(pl::Cp932ToUtf8(NamedBoxText(name, SJ("hmlist.datのファイルデータ取得に失敗しました。"))).c_str());
+    ShowScreenMessage(pl::Cp932ToUtf8(NamedBoxText(name, SJ("hmlist.datのファイルデータ取得に失敗しました。"))));
     return 0;
   }
   m_nScenes = static_cast<int>(m_Records.size());

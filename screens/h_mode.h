@@ -107,6 +107,13 @@ class CHMode : public IProgMode {
   bool SceneExists(int thumb) const { return m_nPage * 9 + thumb < m_nScenes; }
   bool Hoverable(int item) const;
   void SetResult(std::int32_t value);
+  bool PrepareRun() override;
+  void ShowFirstPicture() override;
+  void ReleaseRun() override;
+  // A gallery that failed puts the story's picture back; one left normally
+  // leaves the black of its fade for what the script shows next.
+  const CBuffer* PictureToPutBack() override { return m_nResult == -1 ? &m_SavedView : nullptr; }
+  void EndRun() override;
   void ComposePage(CBuffer& target);
   void DrawButtonTo(int item, bool pressed, CBuffer& target);
   void CursorKey(std::uint32_t bit, int target);
@@ -127,5 +134,7 @@ class CHMode : public IProgMode {
   CBuffer m_Work;
   CBuffer m_Album;
   const ValueList* m_pGlobals = nullptr;
-  CScreenFont m_Font;
+  ScreenDescriptor m_SavedDesc, m_ThirdDesc;
+  bool m_bHaveThird = false;
+  std::int32_t m_nKeptScreenWord = 0;
 };

@@ -38,39 +38,40 @@ int CMovieMode::StartPlayer(pl::Window* hWnd) {
 
 int CMovieMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor& screen,
                     const ScreenDescriptor& saved, CKeyManager* keys, const char* path, int x, int y) {
-  if (!BeginRun(owner, screen, keys, hooks)) return -1;
-  m_nResult = -1;
-  if (!MakeScreenView(m_Backdrop, m_Screen) || !MakeScreenView(m_SavedView, saved)) return -1;
-  CopyPixelRect(m_SavedView, m_Backdrop, 0, 0, kScreenW, kScreenH, 0, 0);
-  if (m_BackSurface.Create(1, kScreenW, kScreenH, GetMmxFlag()) != CBuffer::kCreateOk) {
-    ShowSurfaceFailure(owner, "Back");
-    return -1;
-  }
-  std::int32_t wasRunning = 0;
-  if (m_pScreenRunning) {
-    wasRunning = *m_pScreenRunning;
-    *m_pScreenRunning = 0;
-  }
+  m_SavedDesc = saved;
   m_strPath = path ? path : "";
   m_nX = x;
   m_nY = y;
-  m_ptCursor = pl::Point{0, 0};
-  Enter();
-  MainLoop();
+  m_bStopsVoice = true;
+  return RunFrame(owner, screen, keys, hooks);
+}
 
+bool CMovieMode::PrepareRun() {
+  if (!MakeScreenView(m_Backdrop, m_Screen) || !MakeScreenView(m_SavedView, m_SavedDesc)) return false;
+  CopyPixelRect(m_SavedView, m_Backdrop, 0, 0, kScreenW, kScreenH, 0, 0);
+  if (m_BackSurface.Create(1, kScreenW, kScreenH, GetMmxFlag()) != CBuffer::kCreateOk) {
+    ShowSurfaceFailure(m_hWnd, "Back");
+    return false;
+  }
+  return true;
+}
+
+void CMovieMode::ShowFirstPicture() {
+  // The engine does not count a movie as a running screen while it plays.
+  m_nWasRunning = 0;
+  if (m_pScreenRunning) {
+    m_nWasRunning = *m_pScreenRunning;
+    *m_pScreenRunning = 0;
+  }
+}
+
+void CMovieMode::ReleaseRun() { m_BackSurface.Destroy(); }
+
+void CMovieMode::EndRun() {
   // A movie left open (the window closed, or it was paused by someone
   // else) would keep its file, its sound and a running thread.
   if (m_Player.IsOpen() || m_Player.IsRunWanted()) Stop();
-  if (CSoundSystem* snd = GetSoundSystem(); snd && snd->Channel(kVoiceChannel).m_szName[0]) {
-    // Marked finished so that the halt puts the voice-driven mouths back.
-    snd->Channel(kVoiceChannel).m_bFinished.store(1);
-    snd->HaltChannel(kVoiceChannel);
-  }
-  m_BackSurface.Destroy();
-  CopyPixelRect(m_Backdrop, m_SavedView, 0, 0, kScreenW, kScreenH, 0, 0);
-  RedrawAll();
-  if (m_pScreenRunning) *m_pScreenRunning = wasRunning;
-  return m_nResult;
+  if (m_pScreenRunning) *m_pScreenRunning = m_nWasRunning;
 }
 
 void CMovieMode::Enter() {

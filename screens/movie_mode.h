@@ -49,11 +49,19 @@ class CMovieMode : public IProgMode {
   std::int32_t m_bNoEffect = 0;
 
  private:
+  bool PrepareRun() override;
+  void ShowFirstPicture() override;
+  void ReleaseRun() override;
+  const CBuffer* PictureToPutBack() override { return &m_SavedView; }
+  void EndRun() override;
+
   CBuffer m_Backdrop;
   CBuffer m_SavedView;
   CBuffer m_BackSurface;
   CDirectShow m_Player;
   std::string m_strPath;
+  ScreenDescriptor m_SavedDesc;
+  std::int32_t m_nWasRunning = 0;
   int m_nX = 0, m_nY = 0;
   bool m_bPlayerStarted = false;
 };

@@ -44,50 +44,43 @@ constexpr int kOpeningCue[4] = {0, -1, 2, 3};
 
 int CMsgMode::Run(int kind, pl::Window* owner, const ScreenDescriptor& screen, IWinHookList* hooks,
                   CKeyManager* keys, CMovieMode* movie) {
-  if (!BeginRun(owner, screen, keys, hooks)) return -1;
   m_pMovie = movie;
   m_bMoviePaused = false;
   m_nKind = std::clamp(kind, 0, 3);
   CrtRandom& rnd = GetCrtRandom();
   rnd.Seed(pl::TickMs());
   m_nCueRow = rnd.Next() % 6;
-  m_nResult = -1;
-  if (!MakeScreenView(m_ScreenView, m_Screen) || !MakeSurfaces()) {
-    FreeSurfaces();
-    m_nResult = -1;
-    return -1;
-  }
-  Execute();
+  return RunFrame(owner, screen, keys, hooks);
+}
+
+void CMsgMode::EndRun() {
   // The picture as it was before the question.
   CopyPixelRect(m_ScreenView, m_SecondaryDIB_tmp, 0, 0, m_ScreenView.Width(), m_ScreenView.Height(), 0, 0);
-  const int result = m_nResult;
   if (m_bMoviePaused) {
     // The window shows the frozen frame where the movie plays: only the
     // picture around it is presented again before the movie goes on and
     // draws its own rectangle.
-    if (result != -1) m_pMovie->Redraw(0, 0, 1024, 600, 0, 0);
+    if (m_nResult != -1) m_pMovie->Redraw(0, 0, 1024, 600, 0, 0);
     m_pMovie->Player().Resume();
     m_bMoviePaused = false;
-  } else if (result != -1) {
+  } else if (m_nResult != -1) {
     RedrawAll();
   }
   m_pMovie = nullptr;
   StopVoiceCue();
-  FreeSurfaces();
-  return result;
 }
 
 bool CMsgMode::MakeSurfaces() {
   int* mmx = GetMmxFlag();
-  auto fail = [&](const char* text) {
-    pl::MessageBox(GetMainWindowHandle(), text, SJ("メッセージ"), pl::MB_OK);
+  auto fail = [&](const char* utf8) {
+    ShowScreenMessage(utf8);
     return false;
   };
-  if (m_SecondaryDIB.Create(1, 1024, 600, mmx) != 0) return fail(SJ("m_SecondaryDIB の作成に失敗しました。"));
+  if (m_SecondaryDIB.Create(1, 1024, 600, mmx) != 0) return fail("m_SecondaryDIB の作成に失敗しました。");
   CopyPixelRect(m_SecondaryDIB, m_ScreenView, 0, 0, 1024, 600, 0, 0);
-  if (m_BackDIB.Create(1, 1024, 600, mmx) != 0) return fail(SJ("Back DIB の作成に失敗しました。"));
+  if (m_BackDIB.Create(1, 1024, 600, mmx) != 0) return fail("Back DIB の作成に失敗しました。");
   if (m_SecondaryDIB_tmp.Create(1, 1024, 600, mmx) != 0) {
-    return fail(SJ("m_SecondaryDIB_tmp DIB の作成に失敗しました。"));
+    return fail("m_SecondaryDIB_tmp DIB の作成に失敗しました。");
   }
   CopyPixelRect(m_SecondaryDIB_tmp, m_ScreenView, 0, 0, 1024, 600, 0, 0);
   if (m_BackSurface.Create(1, 1024, 600, mmx) != 0) {

@@ -48,6 +48,9 @@ class CMsgMode : public IProgMode {
   std::int32_t m_nPrevHover = kNoItem;
 
  private:
+  bool PrepareRun() override { return MakeScreenView(m_ScreenView, m_Screen) && MakeSurfaces(); }
+  void ReleaseRun() override { FreeSurfaces(); }
+  void EndRun() override;
   bool MakeSurfaces();
   void FreeSurfaces();
   // The button (1 yes, 2 no) in a look: 0 normal, 1 hover, 2 pressed.

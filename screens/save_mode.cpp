@@ -68,38 +68,42 @@ int CSaveMode::Run(pl::Window* owner, const ScreenDescriptor& first, const Scree
   CrtRandom& rnd = GetCrtRandom();
   rnd.Seed(pl::TickMs());
   m_nCueRow = rnd.Next() % 6;
-  if (!BeginRun(owner, first, keys, hooks)) return -1;
   m_pCtx = &ctx;
   m_nKind = kind == SAVEMODE_LOAD ? SAVEMODE_LOAD : SAVEMODE_SAVE;
-  m_nResult = -1;
-  if (!MakeScreenView(m_ScreenView, first) || !MakeScreenView(m_KeptView, kept)) return -1;
-  m_bHasThird = third && MakeScreenView(m_ThirdView, *third);
+  m_KeptDesc = kept;
+  m_pThirdDesc = third;
+  const int result = RunFrame(owner, first, keys, hooks);
+  m_pThirdDesc = nullptr;
+  m_pCtx = nullptr;
+  return result;
+}
+
+bool CSaveMode::PrepareRun() {
+  if (!MakeScreenView(m_ScreenView, m_Screen) || !MakeScreenView(m_KeptView, m_KeptDesc)) return false;
+  m_bHasThird = m_pThirdDesc && MakeScreenView(m_ThirdView, *m_pThirdDesc);
   CopyPixelRect(m_KeptView, m_ScreenView, 0, 0, kScreenW, kScreenH, 0, 0);
-  if (!MakeSurfaces()) {
-    FreeSurfaces();
-    m_nResult = -1;
-    return -1;
-  }
-  if (m_nKind == SAVEMODE_SAVE) CreateCommentEdits(owner);
+  return MakeSurfaces();
+}
+
+void CSaveMode::ShowFirstPicture() {
+  if (m_nKind == SAVEMODE_SAVE) CreateCommentEdits(m_hWnd);
   m_Font.Select(12, 700);
-  Execute();
-  m_Font.Restore();
+}
+
+void CSaveMode::ReleaseRun() {
   HideCommentEdits();
   DestroyCommentEdits();
   m_bPanelOpen = false;
   FreeSurfaces();
-  m_pCtx = nullptr;
-  const bool loaded = m_nKind == SAVEMODE_LOAD && m_nResult > 0;
-  if (loaded) {
+}
+
+void CSaveMode::EndRun() {
+  if (Loaded()) {
     StopVoiceCue();
-    ctx.eng.m_bSaveEnabled = 1;
-    ctx.eng.m_bLoadEnabled = 1;
-    return m_nResult;
+    m_pCtx->eng.m_bSaveEnabled = 1;
+    m_pCtx->eng.m_bLoadEnabled = 1;
   }
-  // The game's picture comes back as it was before the screen.
-  CopyPixelRect(m_ScreenView, m_KeptView, 0, 0, kScreenW, kScreenH, 0, 0);
-  PresentRestored();
-  return m_nResult;
+  m_pCtx = nullptr;
 }
 
 bool CSaveMode::MakeSurfaces() {
@@ -445,13 +449,15 @@ void CSaveMode::OpenCommentDialog() {
 
 void CSaveMode::CreateCommentEdits(pl::Window* mainWindow) {
   if (m_bEditsMade || !mainWindow) return;
-  const LayoutButton& box = SaveDialogLayout[3];
-  int sw = 0, sh = 0;
-  pl::GetScreenSize(&sw, &sh);
-  const int s = sh * 4 / 3;
-  const bool a = m_CommentEdit[0].CreateEdit(mainWindow, box.x, box.y, box.w, box.h, 100) == 1;
-  const bool b = m_CommentEdit[1].CreateEdit(mainWindow, (sw - s) / 2 + s * box.x / 1024, sh * box.y / 600,
-                                             s * box.w / 1024, sh * box.h / 600, 101) == 1;
+  // Each field is made at the comment box's place in the client of its
+  // modes, at that size, so that its font fits the box as the player sees
+  // it; the field of the scaled full screen covers the box as the picture
+  // is scaled.
+  const pl::Rect window = CommentBoxInClient(0), scaled = CommentBoxInClient(1);
+  const bool a = m_CommentEdit[0].CreateEdit(mainWindow, window.left, window.top, window.Width(), window.Height(),
+                                             100) == 1;
+  const bool b = m_CommentEdit[1].CreateEdit(mainWindow, scaled.left, scaled.top, scaled.Width(), scaled.Height(),
+                                             101) == 1;
   // Without its fields the screen still saves, with the comment it offers.
   if (!a || !b) {
     DestroyCommentEdits();
@@ -486,17 +492,19 @@ void CSaveMode::HideCommentEdits() {
   m_bCommentShown = false;
 }
 
-void CSaveMode::PlaceCommentEdit() {
-  if (!m_bEditsMade) return;
+pl::Rect CSaveMode::CommentBoxInClient(std::int32_t mode) {
   const LayoutButton& box = SaveDialogLayout[3];
-  int dx = 0, dy = 0;
-  if (GetDisplayMode() == 2) {
-    if (CAppBase* app = GetApp(); app && app->m_pWindow) {
-      dx = app->m_pWindow->GetOffsetX();
-      dy = app->m_pWindow->GetOffsetY();
-    }
-  }
-  m_CommentEdit[0].Move(box.x + dx, box.y + dy, box.w, box.h, true);
+  return LogicalRectToClient(pl::Rect{box.x, box.y, box.x + box.w, box.y + box.h}, mode);
+}
+
+void CSaveMode::PlaceCommentEdit() {
+  CChildEditWnd* edit = GetActiveCommentEdit();
+  if (!edit) return;
+  // The platform draws the field at its place in the client, over the
+  // picture in every mode: it is put on the comment box as the mode shows
+  // the box (the window, the 1024-wide screen's offset, the scaled box).
+  const pl::Rect r = CommentBoxInClient(GetDisplayMode());
+  edit->Move(r.left, r.top, r.Width(), r.Height(), true);
 }
 
 void CSaveMode::MoveCommentText(bool leavingMode1) {

@@ -103,6 +103,14 @@ class CSaveMode : public IProgMode {
   std::string m_strComment;
 
  private:
+  bool PrepareRun() override;
+  void ShowFirstPicture() override;
+  void ReleaseRun() override;
+  // After a committed load the loaded game is drawn by the engine; else the
+  // game's picture comes back as it was before the screen.
+  const CBuffer* PictureToPutBack() override { return Loaded() ? nullptr : &m_KeptView; }
+  void EndRun() override;
+  bool Loaded() const { return m_nKind == SAVEMODE_LOAD && m_nResult > 0; }
   bool MakeSurfaces();
   void FreeSurfaces();
   const SaveSlotInfo& RowOf(int item) const { return m_Rows[item == kSaveItemQuick ? 10 : item]; }
@@ -140,10 +148,13 @@ class CSaveMode : public IProgMode {
   CBuffer m_YesNo;        // the panel and its buttons
   CBuffer m_Backup;       // the page under the panel
   CBuffer m_Capture;      // the thumbnail
-  CScreenFont m_Font;
+  ScreenDescriptor m_KeptDesc;
+  const ScreenDescriptor* m_pThirdDesc = nullptr;
   CChildEditWnd m_CommentEdit[2];
   bool m_bEditsMade = false;
   int m_nShownEdit = 0;  // the field shown while m_bCommentShown
+  // The comment box of the panel in the window's client for a display mode.
+  static pl::Rect CommentBoxInClient(std::int32_t mode);
   void PlaceCommentEdit();
   bool CommentHasFocus();
   bool CommentComposing();

@@ -196,6 +196,32 @@ bool IProgMode::BeginRun(pl::Window* hWnd, const ScreenDescriptor& screen, CKeyM
   return true;
 }
 
+int IProgMode::RunFrame(pl::Window* owner, const ScreenDescriptor& screen, CKeyManager* keys, IWinHookList* hooks) {
+  if (!BeginRun(owner, screen, keys, hooks)) return -1;
+  m_nResult = -1;
+  if (!PrepareRun()) {
+    ReleaseRun();
+    m_Font.Restore();
+    return m_nResult = -1;
+  }
+  m_nResult = 0;
+  ShowFirstPicture();
+  Execute();
+  if (m_bStopsVoice) StopChannel(kVoiceChannel);
+  m_Font.Restore();
+  const int result = m_nResult;
+  const CBuffer* story = PictureToPutBack();
+  CBuffer view;
+  if (story && MakeScreenView(view, m_Screen)) {
+    CopyPixelRect(view, *story, 0, 0, std::min(view.Width(), story->Width()), std::min(view.Height(), story->Height()),
+                  0, 0);
+  }
+  EndRun();
+  ReleaseRun();
+  if (story) PresentRestored();
+  return result;
+}
+
 void IProgMode::LeaveHookList() {
   if (m_pHookList && m_bInHookList) m_pHookList->Remove(this);
   m_bInHookList = false;
@@ -325,6 +351,44 @@ void StopVoiceCue() {
 }
 
 // ------------------------------------------------------------ boxes and font
+
+void ShowScreenMessage(const std::string& utf8) {
+  pl::MessageBox(GetMainWindowHandle(), pl::Utf8ToCp932(utf8), SJ("メッセージ"), pl::MB_OK);
+}
+
+bool MakeWorkSurfaces(std::initializer_list<WorkSurface> surfaces) {
+  int* mmx = GetMmxFlag();
+  for (const WorkSurface& s : surfaces) {
+    if (s.buffer->Create(1, s.w, s.h, mmx) != CBuffer::kCreateOk) {
+      ShowScreenMessage(s.failure);
+      return false;
+    }
+  }
+  return true;
+}
+
+// ------------------------------------------------------------ gallery lists
+
+bool GalleryListExists(const std::string& name, CArc* scriptArc) {
+  return pl::FileExists("K:\\" + name) || (scriptArc && scriptArc->GetSize(name) != -1);
+}
+
+ListRead ReadGalleryList(const std::string& name, CArc* scriptArc, std::size_t maxBytes,
+                         std::vector<std::uint8_t>* out) {
+  out->clear();
+  pl::File f;
+  if (f.OpenRead("K:\\" + name)) {
+    const std::int64_t size = f.Size();
+    if (size < 0 || static_cast<std::uint64_t>(size) > maxBytes) return ListRead::Unreadable;
+    out->resize(static_cast<std::size_t>(size));
+    return f.ReadExactAt(0, out->data(), out->size()) ? ListRead::Ok : ListRead::Unreadable;
+  }
+  const std::int64_t size = scriptArc ? scriptArc->GetSize(name) : -1;
+  if (size < 0) return ListRead::Missing;
+  if (static_cast<std::uint64_t>(size) > maxBytes) return ListRead::TooLarge;
+  out->resize(static_cast<std::size_t>(size));
+  return scriptArc->Read(name, out->data(), out->size()) == size ? ListRead::Ok : ListRead::Unreadable;
+}
 
 void ShowSurfaceFailure(pl::Window* owner, const char* surface) {
   pl::MessageBox(owner, std::string(surface) + SJ(" Surface の作成に失敗しました。"), SJ("メッセージ"), pl::MB_OK);

@@ -9,6 +9,7 @@
 // wait, the voice cues, the surface-failure box, the screen font).
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,24 @@ inline bool LayoutContains(const LayoutButton& b, pl::Point pt) {
 }
 inline pl::Point LayoutCenter(const LayoutButton& b) { return pl::Point{b.x + b.w / 2, b.y + b.h / 2}; }
 
+// The screen font: "ＭＳ ゴシック" in the text renderer while the screen
+// runs; the message font it replaced comes back with Restore (or when the
+// object goes).
+class CScreenFont {
+ public:
+  CScreenFont() = default;
+  ~CScreenFont() { Restore(); }
+  CScreenFont(const CScreenFont&) = delete;
+  CScreenFont& operator=(const CScreenFont&) = delete;
+  void Select(int height, int weight);
+  void Restore();
+
+ private:
+  bool m_bSelected = false;
+  bool m_bHadFont = false;
+  LogFontA m_Saved;
+};
+
 class IProgMode : public IWinHook {
  public:
   IProgMode() = default;
@@ -105,6 +124,28 @@ class IProgMode : public IWinHook {
   // Leaves the hook list (the launchers' step; harmless twice).
   void LeaveHookList();
 
+  // The run frame every screen's run entry ends in. The screen gives what
+  // it prepares and releases; the frame keeps one order for all:
+  //  1. BeginRun (-1 at once when the window was closed in an earlier run);
+  //  2. PrepareRun: the screen's views, lists and surfaces; false ends the
+  //     run with -1 (after the screen's own box), ReleaseRun still runs;
+  //  3. ShowFirstPicture (the screen font selected there, when it has one),
+  //     then Execute;
+  //  4. the story's voice stopped, for a screen that silences it
+  //     (m_bStopsVoice); the screen font restored;
+  //  5. the picture PictureToPutBack names copied back over the screen,
+  //     EndRun (the screen's last words on what it changed), ReleaseRun,
+  //     and the picture presented.
+  // Returns m_nResult as the screen left it.
+  int RunFrame(pl::Window* owner, const ScreenDescriptor& screen, CKeyManager* keys, IWinHookList* hooks);
+  virtual bool PrepareRun() { return true; }
+  virtual void ShowFirstPicture() {}
+  virtual void ReleaseRun() {}
+  // The story's picture to put back once the screen is over; null: the
+  // screen leaves the window as it is.
+  virtual const CBuffer* PictureToPutBack() { return nullptr; }
+  virtual void EndRun() {}
+
   pl::Window* m_hWnd = nullptr;
   std::int32_t m_bLoop = 0;
   std::int32_t m_nResult = -1;
@@ -120,6 +161,11 @@ class IProgMode : public IWinHook {
   // The graphics archive the screen's pictures come from after the loose
   // "grp" folder; null: loose files only.
   CArc* m_pGraphicsArc = nullptr;
+  // The screen font; the frame restores the message font after the run.
+  CScreenFont m_Font;
+  // The screen ends the story's voice when it ends (a gallery, the settings,
+  // a movie); a question over the story leaves it speaking.
+  bool m_bStopsVoice = false;
 
  private:
   bool m_bInHookList = false;
@@ -169,21 +215,27 @@ bool IsEffectChannelBusy();
 // The run protocol's box for a work surface that cannot be made, owned by
 // the main window; `surface` is the name the box gives ("Back", "Chip" ...).
 void ShowSurfaceFailure(pl::Window* owner, const char* surface);
+// A screen's own box, captioned "メッセージ", OK only, owned by the main
+// window; `utf8` is its text.
+void ShowScreenMessage(const std::string& utf8);
 
-// The screen font: "ＭＳ ゴシック" in the text renderer while the screen
-// runs; the message font it replaced comes back with Restore (or when the
-// object goes).
-class CScreenFont {
- public:
-  CScreenFont() = default;
-  ~CScreenFont() { Restore(); }
-  CScreenFont(const CScreenFont&) = delete;
-  CScreenFont& operator=(const CScreenFont&) = delete;
-  void Select(int height, int weight);
-  void Restore();
-
- private:
-  bool m_bSelected = false;
-  bool m_bHadFont = false;
-  LogFontA m_Saved;
+// A work surface a screen makes for its run: the buffer, its size, and the
+// box's text (UTF-8) when it cannot be made.
+struct WorkSurface {
+  CBuffer* buffer;
+  int w, h;
+  const char* failure;
 };
+// Makes them in order; the first that cannot be made shows its box and
+// gives false (those made stay for the screen's release).
+bool MakeWorkSurfaces(std::initializer_list<WorkSurface> surfaces);
+
+// The galleries' list files ("cglist%02d.dat", "hmlist%02d.dat"): a loose
+// file of the program folder first, else the script archive's member.
+bool GalleryListExists(const std::string& name, CArc* scriptArc);
+enum class ListRead { Ok, Missing, TooLarge, Unreadable };
+// The whole list into `out`: Missing when it is neither loose nor in the
+// archive; TooLarge for an archive member above `maxBytes`; Unreadable for
+// a loose file above it or a read that fell short.
+ListRead ReadGalleryList(const std::string& name, CArc* scriptArc, std::size_t maxBytes,
+                         std::vector<std::uint8_t>* out);

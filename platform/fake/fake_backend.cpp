@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/edit_control.h"
 #include "platform/ime.h"
 #include "platform/input.h"
 #include "platform/messages.h"
@@ -32,7 +33,7 @@ std::uint32_t VirtualKeyOfScanCode(int scanCode) {
     case 0x58: return 0x7B;  // F12
     case DIK_ESCAPE: return VK_ESCAPE;
     case 0x0E: return VK_BACK;
-    case 0x0F: return VK_TAB;
+    case DIK_TAB: return VK_TAB;
     case DIK_RETURN:
     case DIK_NUMPADENTER: return VK_RETURN;
     case DIK_LCONTROL:
@@ -210,6 +211,16 @@ void FakeBackend::Present() {
   }
   shownMenu_.clear();
   if (w->menu) shownMenu_.push_back(*w->menu);
+  // The child windows as the SDL backend draws them: into a clear layer of
+  // the client's size, laid over the window at the client's place.
+  bool anyChild = false;
+  for (const Window* c : w->children) anyChild = anyChild || (c->alive && c->visible);
+  shownChildren_.clear();
+  if (anyChild) {
+    shownChildren_.assign(static_cast<std::size_t>(w->clientWidth) * static_cast<std::size_t>(w->clientHeight), 0u);
+    ui::Canvas layer{shownChildren_.data(), w->clientWidth, w->clientHeight, w->clientWidth};
+    DrawChildWindows(*w, layer);
+  }
   w->frontDirty = Rect{};
   if (w->scaled) w->pictureDirty = Rect{};
   w->childrenDirty = false;
@@ -230,6 +241,22 @@ std::vector<std::uint32_t> FakeBackend::ShownWindow(int* width, int* height) con
       const int sy = (y - v.top) * 600 / v.Height();
       for (int x = std::max(v.left, 0); x < std::min(v.right, cw); ++x) {
         at(x, y + shownTop_) = shownPicture_[static_cast<std::size_t>(sy) * 1024 + (x - v.left) * 1024 / v.Width()];
+      }
+    }
+  }
+  if (shownChildren_.size() == static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch)) {
+    for (int y = 0; y < ch; ++y) {
+      for (int x = 0; x < cw; ++x) {
+        const std::uint32_t c = shownChildren_[static_cast<std::size_t>(y) * cw + x];
+        const std::uint32_t a = c >> 24;
+        if (a == 0) continue;
+        std::uint32_t& d = at(x, y + shownTop_);
+        std::uint32_t mixed = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+          const std::uint32_t s = (c >> shift) & 0xFF, b = (d >> shift) & 0xFF;
+          mixed |= ((s * a + b * (255 - a)) / 255) << shift;
+        }
+        d = mixed;
       }
     }
   }

@@ -125,7 +125,8 @@ class FakeBackend final : public Backend {
   // as the SDL backend draws it: the client at its place (below the menu
   // strip in a window, under it in full screen), or in the scaled view its
   // picture stretched into the viewport (nearest pixel) on black, and the
-  // strip over the top rows. 0xAARRGGBB, *width pixels a row.
+  // strip over the top rows, with the child windows over it at their
+  // places in the client (ChildWindowRect). 0xAARRGGBB, *width pixels a row.
   std::vector<std::uint32_t> ShownWindow(int* width, int* height) const;
 
   // --- what happened
@@ -212,6 +213,7 @@ class FakeBackend final : public Backend {
   Rect shownViewport_{};
   std::vector<std::uint32_t> shownPicture_;
   std::vector<Menu> shownMenu_;  // the attached menu's copy, none without one
+  std::vector<std::uint32_t> shownChildren_;  // the child windows' layer of the client
 
   void Present();
 };

@@ -477,8 +477,8 @@ void SdlBackend::PumpEvents() {
 void SdlBackend::UpdateTextInput(Window& w) {
   bool want = w.alive && WantsTextInput(&w);
   if (want) {
-    Window* field = KeyTarget(&w);
-    SDL_Rect r{field->x, field->y + ClientTop(w), field->clientWidth, field->clientHeight};
+    const Rect f = ChildWindowRect(*KeyTarget(&w));
+    SDL_Rect r{f.left, f.top, f.Width(), f.Height()};
     SDL_SetTextInputRect(&r);
   }
   if (want == textInputOn_) return;
@@ -563,15 +563,10 @@ void SdlBackend::DrawChildren(Window& w, NativeWindow& n, int top) {
   ui::Canvas canvas{n.childPixels.data(), w.clientWidth, w.clientHeight, w.clientWidth};
   DrawChildWindows(w, canvas);
   SDL_UpdateTexture(n.childTex, nullptr, n.childPixels.data(), w.clientWidth * 4);
-  // In the scaled view the children sit on the picture, as the game placed
-  // them in its 1024 x 600 screen.
+  // The children lie in the client as placed (ChildWindowRect), over the
+  // scaled view as over the window's own picture.
   SDL_Rect dst{0, top, w.clientWidth, w.clientHeight};
-  SDL_Rect src{0, 0, w.clientWidth, w.clientHeight};
-  if (w.scaled) {
-    src = SDL_Rect{0, 0, std::min(1024, w.clientWidth), std::min(600, w.clientHeight)};
-    dst = SDL_Rect{w.viewport.left, w.viewport.top + top, w.viewport.Width(), w.viewport.Height()};
-  }
-  SDL_RenderCopy(n.ren, n.childTex, &src, &dst);
+  SDL_RenderCopy(n.ren, n.childTex, nullptr, &dst);
 }
 
 void SdlBackend::UploadFront(Window& w, NativeWindow& n) {

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/edit_control.h"
 #include "platform/fake/fake_backend.h"
 #include "platform/input.h"
 #include "platform/menu.h"
 #include "platform/messages.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/menu_bar_view.h"
 #include "platform/window.h"
 
@@ -181,6 +183,18 @@ class BackendContract : public ::testing::Test {
     return ids;
   }
   int Strip() const { return pl::GetMenuBarHeight(); }
+  // A shown text field at (100, 200) of the client, 200 x 24.
+  pl::Window* MakeField() {
+    pl::WindowDesc d;
+    d.className = "edit";
+    d.parent = w;
+    d.x = 100;
+    d.y = 200;
+    d.width = 200;
+    d.height = 24;
+    d.style = pl::WS_CHILD | pl::WS_VISIBLE;
+    return pl::CreateWindow(d, nullptr);
+  }
 
   Driver driver;
   std::unique_ptr<pl::Menu> menu;
@@ -329,6 +343,75 @@ TYPED_TEST(BackendContract, APresentIsClippedToTheClientAndTheSourceMovesWithThe
   EXPECT_EQ(this->driver.ShownAt(this->w, {1023, 599}), at(23, 9)) << "over the bottom-right corner";
   EXPECT_EQ(this->driver.ShownAt(this->w, {1000, 590}), at(0, 0));
   EXPECT_EQ(this->driver.ShownAt(this->w, {999, 599}), 0u) << "left of the second block";
+}
+
+// A child window is no part of the picture: in the scaled view (the picture
+// at half its size, right of a bar) it stays at its place in the client,
+// at its own size, and the picture shows around it.
+TYPED_TEST(BackendContract, AChildLiesAtItsClientPlaceOverTheScaledViewToo) {
+  pl::Window* field = this->MakeField();
+  ASSERT_NE(field, nullptr);
+  std::vector<std::uint32_t> green(1024 * 600, 0xFF00FF00u);
+  pl::SetScaledView(this->w, true, pl::Rect{100, 0, 612, 300});
+  pl::PresentScaledPixels(this->w, green.data(), 1024 * 4, 0, 0, 1024, 600, 0, 0);
+  this->driver.LetPresentIntervalPass();
+  this->Drain();
+  const int top = this->Strip();
+  EXPECT_EQ(this->driver.ShownAtWindow(this->w, {102, top + 212}), 0xFFFFFFu) << "the field's left end";
+  EXPECT_EQ(this->driver.ShownAtWindow(this->w, {297, top + 212}), 0xFFFFFFu) << "the field's right end";
+  EXPECT_EQ(this->driver.ShownAtWindow(this->w, {200, top + 203}), 0xFFFFFFu);
+  EXPECT_EQ(this->driver.ShownAtWindow(this->w, {200, top + 228}), 0x00FF00u) << "the picture below the field";
+  EXPECT_EQ(this->driver.ShownAtWindow(this->w, {200, top + 106}), 0x00FF00u)
+      << "the picture where the field would lie if it were scaled with it";
+  pl::SetScaledView(this->w, false, pl::Rect{});
+  pl::DestroyWindow(field);
+  pl::FreeWindow(field);
+}
+
+// A press on a shown text field is the field's: it takes the keyboard and
+// the caret goes where the press fell; the window under it gets neither
+// the press nor its release, though the button reads down for the program.
+TYPED_TEST(BackendContract, APressOnATextFieldGivesItTheKeyboardAndTheCaret) {
+  pl::Window* field = this->MakeField();
+  ASSERT_NE(field, nullptr);
+  pl::SendMessage(field, pl::WM_SETTEXT, 0, reinterpret_cast<pl::LPARAM>("abcdef"));
+  this->driver.LetPresentIntervalPass();
+  this->Drain();
+  ASSERT_EQ(pl::KeyTarget(this->w), this->w) << "no field has the keyboard yet";
+  const int top = this->Strip();
+  EXPECT_EQ(this->driver.ShownAtWindow(this->w, {150, top + 200}), pl::ui::color::kBorder & 0xFFFFFFu);
+
+  const pl::Point press{101, top + 212};  // left of the first letter's middle
+  this->driver.LeftButton(this->w, true, press);
+  auto msgs = this->Drain();
+  EXPECT_TRUE(msgs.empty()) << "the window under the field got message " << (msgs.empty() ? 0 : msgs[0].id);
+  EXPECT_TRUE(pl::IsMouseButtonDown(pl::MOUSE_LEFT));
+  EXPECT_EQ(pl::KeyTarget(this->w), field);
+  EXPECT_EQ(pl::GetFocus(), field);
+  ASSERT_NE(field->edit, nullptr);
+  EXPECT_EQ(field->edit->caret, 0u) << "the caret at the press";
+  EXPECT_EQ(field->edit->anchor, 0u);
+  this->driver.LeftButton(this->w, false, press);
+  msgs = this->Drain();
+  EXPECT_TRUE(msgs.empty()) << "the release went with the press";
+  this->driver.LetPresentIntervalPass();
+  this->Drain();
+  EXPECT_EQ(this->driver.ShownAtWindow(this->w, {150, top + 200}), pl::ui::color::kFocus & 0xFFFFFFu)
+      << "the field is drawn with the keyboard";
+
+  // A press beyond the text puts the caret at its end; a press on the
+  // window beside the field is the window's, and the field keeps the keys.
+  this->driver.LeftButton(this->w, true, pl::Point{290, top + 212});
+  this->driver.LeftButton(this->w, false, pl::Point{290, top + 212});
+  EXPECT_TRUE(this->Drain().empty());
+  EXPECT_EQ(field->edit->caret, 6u);
+  this->driver.LeftButton(this->w, true, pl::Point{320, top + 212});
+  this->driver.LeftButton(this->w, false, pl::Point{320, top + 212});
+  msgs = this->Drain();
+  ASSERT_EQ(this->Ids(msgs), (std::vector<std::uint32_t>{pl::WM_LBUTTONDOWN, pl::WM_LBUTTONUP}));
+  EXPECT_EQ(msgs[0].lParam, pl::MakePointParam(320, 212));
+  pl::DestroyWindow(field);
+  pl::FreeWindow(field);
 }
 
 TYPED_TEST(BackendContract, AFullScreenModeTheDisplayDoesNotListIsRefused) {

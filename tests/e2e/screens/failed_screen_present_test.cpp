@@ -4,7 +4,11 @@
 // gallery from it; the gallery's first page is shown, the second tab is
 // chosen, the list cannot be read, the box tells so and the screen ends.
 // The window then shows the story's scene again exactly as it was
-// presented before the screen opened, not the screen's last frame.
+// presented before the screen opened, not the screen's last frame. The
+// story holds a result of its own in "reg" before it opens the screen (as
+// the title does with the index of the button that opened it): a failed
+// replay gallery gives the cancel result, -1, so that the story does not
+// take the old number for a chosen scene; the CG gallery leaves "reg" alone.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,15 +36,16 @@ struct FailCase {
   const char* list;        // the second tab's list, written broken
   const char* background;  // the page background of the first tab
   const char* box;         // what the failure tells (UTF-8)
+  int regAfter;            // "reg" after the screen, 3 before it
 };
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 struct FailedScreen : kvtest::PlayDriver, ::testing::WithParamInterface<FailCase> {
-  // The story: a scene, a while to look at it, then the screen, then
-  // nothing more.
+  // The story: a scene, a while to look at it, "reg" set to 3, then the
+  // screen, what "reg" holds after it, then nothing more.
   void WriteStory(int screen) {
-    const std::string story = "::START\r\n\r\nvar(%shown)\r\nvar(%back)\r\nspr(3)\r\nbgon(\"bg01\",0,0)\r\n%shown=1\r\nwait(4000)\r\nfloat(" +
-                              std::to_string(screen) + ")\r\n%back=1\r\nvar(%idle)\r\n^wh(%idle==0)\r\nwait(1000)\r\n^endw\r\n::END\r\n";
+    const std::string story = "::START\r\n\r\nvar(%shown)\r\nvar(%back)\r\nvar(%after)\r\nspr(3)\r\nbgon(\"bg01\",0,0)\r\n%shown=1\r\nwait(4000)\r\n%reg=3\r\nfloat(" +
+                              std::to_string(screen) + ")\r\n%after=%reg\r\n%back=1\r\nvar(%idle)\r\n^wh(%idle==0)\r\nwait(1000)\r\n^endw\r\n::END\r\n";
     ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", story));
   }
   bool StoryShown() { return Engine() && !ScreenOpen() && Var("shown") == 1; }
@@ -50,6 +55,7 @@ TEST_P(FailedScreen, TheStoryIsPresentedAgain) {
   const FailCase& c = GetParam();
   ASSERT_TRUE(kvtest::WriteFile(folder / c.list, "bad"));
   Picture before, onScreen, after;
+  std::int32_t regAfter = -999;
   WriteStory(c.screen);
   Do("the story", [this] { return StoryShown(); }, [this] { Move(kRest); }, 60000);
   DoSettled("the story at rest", [this] { return StoryShown(); }, [&] { before = Presented(); }, 30);
@@ -62,8 +68,12 @@ TEST_P(FailedScreen, TheStoryIsPresentedAgain) {
   Pause(30);
   Do("the second tab", [] { return true; }, [this] { Click(kSecondTab); });
   Do("the screen ended", [this] { return !ScreenOpen(); }, [this] { Move(kRest); }, 3000);
-  DoSettled("the story again", [this] { return !ScreenOpen() && Var("back") == 1; }, [&] { after = Presented(); }, 60,
-            3000);
+  DoSettled("the story again", [this] { return !ScreenOpen() && Var("back") == 1; },
+            [&] {
+              after = Presented();
+              regAfter = Var("after");
+            },
+            60, 3000);
   Play();
   EXPECT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
   bool told = false;
@@ -74,14 +84,37 @@ TEST_P(FailedScreen, TheStoryIsPresentedAgain) {
   // The screen was on the window; then the story's scene is, as before.
   EXPECT_GT(onScreen.Differs(before, kvtest::kWholeScreen), 1000);
   EXPECT_EQ(after.Differs(before, kvtest::kWholeScreen), 0) << "the screen's last frame stayed on the window";
+  EXPECT_EQ(regAfter, c.regAfter);
+}
+
+// The first tab's list itself is broken: the screen fails before it shows
+// anything, and the story goes on with the screen's result all the same.
+TEST_P(FailedScreen, AFailureBeforeTheFirstPageGivesTheSameResult) {
+  const FailCase& c = GetParam();
+  std::string first = c.list;
+  first.replace(first.find("01"), 2, "00");
+  ASSERT_TRUE(kvtest::WriteFile(folder / first, "bad"));
+  std::int32_t regAfter = -999;
+  WriteStory(c.screen);
+  Do("the story", [this] { return StoryShown(); }, [this] { Move(kRest); }, 60000);
+  Do("the story after the screen", [this] { return !ScreenOpen() && Var("back") == 1; },
+     [&] { regAfter = Var("after"); }, 60000);
+  Play();
+  EXPECT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
+  std::string box = c.box;
+  box.replace(box.find("01"), 2, "00");
+  bool told = false;
+  for (const pl::RecordedBox& b : fake.boxes) told = told || kvtest::Utf8(b.text) == box;
+  EXPECT_TRUE(told) << kvtest::Texts(fake.boxes);
+  EXPECT_EQ(regAfter, c.regAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Gallery, FailedScreen,
     ::testing::Values(FailCase{"Pictures", 3, "cglist01.dat", "cgm_bk0.bmp",
-                               "「 cglist01.dat 」cglist.datのファイルデータ取得に失敗しました。"},
+                               "「 cglist01.dat 」cglist.datのファイルデータ取得に失敗しました。", 3},
                       FailCase{"Scenes", 4, "hmlist01.dat", "hm_bk0.bmp",
-                               "「 hmlist01.dat 」hmlist.datのファイルデータ取得に失敗しました。"}),
+                               "「 hmlist01.dat 」hmlist.datのファイルデータ取得に失敗しました。", -1}),
     [](const ::testing::TestParamInfo<FailCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
