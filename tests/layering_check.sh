@@ -20,12 +20,12 @@ report() {  # <grep -n output> <what is wrong>
   done <<<"$1"
 }
 
-if [ -f engine/kiv_base.h ]; then
-  report "$(grep -nHE "${include}screens/" engine/kiv_base.h)" \
+if [ -f app/kiv_base.h ]; then
+  report "$(grep -nHE "${include}screens/" app/kiv_base.h)" \
     "the engine object's header includes a screen (forward-declare it; the user includes its header)"
 fi
 if [ -d scene ]; then
-  report "$(grep -rnHE "${include}engine/kiv_base\.h" scene --include='*.h' --include='*.cpp')" \
+  report "$(grep -rnHE "${include}app/kiv_base\.h" scene --include='*.h' --include='*.cpp')" \
     "the scene includes the engine object (use engine/engine_host.h)"
 fi
 if [ -d framework ]; then

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "framework/globals.h"
 #include "platform/input.h"
 #include "platform/sound_device.h"

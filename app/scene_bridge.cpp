@@ -1,6 +1,6 @@
-#include "engine/scene_bridge.h"
+#include "app/scene_bridge.h"
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "graphics/anti_font.h"
 #include "graphics/virtual_screen.h"
 #include "platform/text.h"

@@ -10,8 +10,8 @@
 
 #include "engine/engine_host.h"
 #include "engine/save_data.h"
-#include "engine/scene_bridge.h"
-#include "engine/slot_scene.h"
+#include "app/scene_bridge.h"
+#include "app/slot_scene.h"
 #include "engine/script_engine.h"
 #include "framework/arc.h"
 #include "framework/path_name.h"

@@ -1,4 +1,4 @@
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 
 #include <cctype>
 #include <span>
