@@ -6,9 +6,9 @@
 #include "graphics/virtual_screen.h"
 #include "platform/text.h"
 #include "scene/backlog_view.h"
-#include "scene/effect_commands.h"
 #include "scene/pending.h"
 #include "scene/presentation.h"
+#include "scene/show_commands.h"
 #include "scene/sound_commands.h"
 #include "screens/h_mode.h"
 #include "screens/msg_mode.h"
@@ -180,22 +180,8 @@ void CKivBase::ResetToTitle(bool fromMenu) {
   }
   // Nothing the game put over its scenes outlives it, by the menu or by
   // `backtitle`: the title is drawn as it was first shown, whatever its
-  // script clears itself. (The frame hook's reset below hides every sprite,
-  // button and gauge and the windows, and clears the layers.)
-  for (std::int32_t i = 1; i < m_Tables.SpriteCount(); ++i) {
-    if (CLayerImage* sprite = m_Tables.SpriteAt(i)) {
-      sprite->m_nBlendMode = 0;
-      sprite->m_nShownState = 0;
-      sprite->m_nState2 = 0;
-    }
-  }
-  Presentation().m_bRasterOn = 0;
-  m_Weather.m_nState = 0;
-  m_Weather.m_nAlpha = 0;
-  m_Weather.m_nPending = 3;
-  m_Overlay.m_nState = 0;
-  m_Overlay.m_nAlpha = 0;
-  SetSpriteTone(0);
+  // script clears itself.
+  ForgetSceneDressing(m_Tables);
   m_Script.StartScript("TITLE");
   m_SaveData.m_ReadMarks.Save(m_Script, m_strProgramFolder);
   m_Script.CutStackToTop();

@@ -50,6 +50,12 @@ class CWeather {
   void Start(int kind);
   // The stop of the weather command: the layer fades out.
   void Stop() { m_nState = 2; }
+  // Off at once, with no fade and no kind waiting to start.
+  void SwitchOff() {
+    m_nState = 0;
+    m_nAlpha = 0;
+    m_nPending = 3;
+  }
   void MeasureImages();
   void Restart();
   void Tick(CBuffer& target, int tick);
@@ -90,6 +96,11 @@ class COverlay {
   // The stop of the overlay command: an open layer fades out.
   void Stop() {
     if (m_nState == 1) m_nState = 2;
+  }
+  // Off at once, with no fade.
+  void SwitchOff() {
+    m_nState = 0;
+    m_nAlpha = 0;
   }
   void Free();
 
