@@ -194,7 +194,7 @@ void CKivBase::StartEngine(pl::Window* hWnd) {
   // text can be drawn: a script that names no other font, or names this
   // one, draws with it (the brand logo and every screen give it back when
   // they end).
-  MakeMessageFont();
+  m_Script.m_nLetterSpacing = m_Scene.SetScreenFont(m_Script.m_nTextSize);
   // 7.
   if (GetDisplayMode() != 0) EnterDisplayModeAtStart(hWnd);
   // 8.
@@ -240,8 +240,6 @@ void CKivBase::StartEngine(pl::Window* hWnd) {
   Scene().m_pfnFrameHook = &ResetAllWindows;
   m_bEngineStarted = true;
 }
-
-void CKivBase::MakeMessageFont() { m_Script.m_nLetterSpacing = m_Scene.SetScreenFont(m_Script.m_nTextSize); }
 
 void CKivBase::ApplyMode01() {
   m_nMode01 = m_nMode01 == 1 ? 1 : 0;

@@ -184,9 +184,6 @@ class CKivBase : public IWinHook, public IEngineHost {
 
  private:
   int InitApplication(pl::Window* hWnd, void* hInstance);
-  // The message font in the settings' face at the script's text size; the
-  // letter spacing becomes its cell width.
-  void MakeMessageFont();
   void StartEngine(pl::Window* hWnd);
   void ShutdownEngine();
   void SetupPaths();

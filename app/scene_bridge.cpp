@@ -52,9 +52,7 @@ void CSceneBridge::UpdateReadMark() { m_Engine.UpdateReadMark(); }
 void CSceneBridge::SaveGlobalFile() { m_Engine.SaveGlobalFile(); }
 
 std::int32_t CSceneBridge::SetScreenFont(std::int32_t size) {
-  LogFontA lf = MakeLogFont(m_Engine.MessageFontFace(), size, 700);
-  GetAntiFont().SetFont(lf);
-  return GetAntiFont().CellWidth();
+  return MakeMessageFont(m_Engine.MessageFontFace(), size);
 }
 
 void CSceneBridge::ExecuteScriptLine() {
