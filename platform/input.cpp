@@ -20,6 +20,7 @@ struct InputState {
   std::atomic<bool> keyOfField[256] = {};  // went down while a text field had the keyboard
   std::atomic<bool> buttons[3] = {};
   std::atomic<bool> buttonTaps[3] = {};
+  std::atomic<bool> buttonOfActivation[3] = {};  // pressed to bring the window forward
   std::atomic<bool> readSincePump{false};
   std::mutex mu;
   Point cursor;
@@ -71,6 +72,10 @@ bool IsKeyDown(int scanCode) {
 bool IsMouseButtonDown(int button) {
   if (button < 0 || button > 2 || !Focused()) return false;
   InputState& s = State();
+  if (s.buttonOfActivation[button].load()) {
+    s.buttonTaps[button].store(false);
+    return false;
+  }
   return Read(s.buttons[button], s.buttonTaps[button]);
 }
 
@@ -98,10 +103,24 @@ void SetKeyState(int scanCode, bool down, bool toField) {
   s.keyOfField[scanCode].store(down && toField);
 }
 
-void SetMouseButtonState(int button, bool down) {
+void SetMouseButtonState(int button, bool down, bool ofActivation) {
   if (button < 0 || button > 2) return;
   InputState& s = State();
   Write(s.buttons[button], s.buttonTaps[button], down);
+  if (!down) {
+    s.buttonOfActivation[button].store(false);
+  } else if (ofActivation) {
+    s.buttonTaps[button].store(false);
+    s.buttonOfActivation[button].store(true);
+  }
+}
+
+void TakeActivationClick() {
+  InputState& s = State();
+  for (int b = 0; b < 3; ++b) {
+    s.buttonTaps[b].store(false);
+    if (s.buttons[b].load()) s.buttonOfActivation[b].store(true);
+  }
 }
 
 bool KeyHeld(int scanCode) { return scanCode >= 0 && scanCode <= 255 && State().keys[scanCode].load(); }
@@ -119,6 +138,7 @@ void ReleaseAllKeys() {
   for (auto& k : s.keys) k.store(false);
   for (auto& k : s.keyOfField) k.store(false);
   for (auto& b : s.buttons) b.store(false);
+  for (auto& b : s.buttonOfActivation) b.store(false);
   ForgetTaps();
 }
 

@@ -60,7 +60,13 @@ void SetCursorPos(Point screen);
 // shortcut typed into a field (Ctrl+A) must not go on acting in the game,
 // even when the input method keeps the key's release to itself.
 void SetKeyState(int scanCode, bool down, bool toField = false);
-void SetMouseButtonState(int button, bool down);
+// `ofActivation`: the press came with the focus, as the click that brought
+// the window forward; it reads as up until released.
+void SetMouseButtonState(int button, bool down, bool ofActivation = false);
+// The focus came to the program's window: a click that came before it, or
+// a button still held, was the click that brought the window forward. The
+// click is dropped; a held button reads as up until released.
+void TakeActivationClick();
 void SetCursorState(Point screen);
 // Whether the key or button is held now, without taking its tap.
 bool KeyHeld(int scanCode);

@@ -65,6 +65,7 @@ class InputStep {
 
   Backend& backend_;
   bool altAlone_ = false;  // Alt is down and no other key came since
+  bool activating_ = false;  // the focus came in this pump
 };
 
 }  // namespace pl
