@@ -91,11 +91,14 @@ void InputStep::Text(Window& w, const std::string& utf8) {
   if (KeyTarget(&w) != &w) ImeCommit(KeyTarget(&w), Utf8ToCp932(utf8));
 }
 
-void InputStep::ModalKey(int scanCode, bool down) { SetKeyState(scanCode, down); }
+// A key or a click that works the loop is the loop's: held past its end it
+// reads as up until released, so that the key that answered a box does
+// not reach the program as well.
+void InputStep::ModalKey(int scanCode, bool down) { SetKeyState(scanCode, down, false, true); }
 
 void InputStep::ModalMouseButton(Window& w, int button, bool down, Point at) {
   KeepCursor(w, at);
-  SetMouseButtonState(button, down);
+  SetMouseButtonState(button, down, true);
 }
 
 void InputStep::ModalMouseMove(Window& w, Point at) { KeepCursor(w, at); }
