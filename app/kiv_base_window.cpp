@@ -95,7 +95,9 @@ void CKivBase::OnChannelFinished(int channel) {
 }
 
 void CKivBase::OnPaint(pl::Window*) {
-  PresentRect(0, 0, 1024, 600, 0, 0, nullptr);
+  // An `avi` movie covers the story's picture: the window gets the movie's
+  // frame back, not the scene until the movie's next frame.
+  if (!RepaintAviFrame()) PresentRect(0, 0, 1024, 600, 0, 0, nullptr);
   PaintBorders();
   PresentDirtyRegion();
 }
