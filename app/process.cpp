@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "framework/cpu.h"
 #include "framework/d3d_screen.h"
 #include "framework/ddraw.h"

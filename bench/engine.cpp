@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "app/process.h"
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "engine/scene_interface.h"
 #include "graphics/blend_table.h"
 #include "graphics/blit.h"

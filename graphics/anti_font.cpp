@@ -64,6 +64,13 @@ LogFontA MakeLogFont(const char* faceCp932, int height, int weight) {
   return f;
 }
 
+std::int32_t MakeMessageFont(const char* faceCp932, std::int32_t size) {
+  LogFontA lf = MakeLogFont(faceCp932 ? faceCp932 : "", size, 700);
+  CAntiFont& font = GetAntiFont();
+  font.SetFont(lf);
+  return font.CellWidth();
+}
+
 std::unique_ptr<IGlyphFace> OpenPlatformGlyphFace(const std::string& faceCp932, int height, bool bold) {
   auto big = pl::Font::Open(pl::FontSpec{faceCp932, height * 4, bold});
   auto small = pl::Font::Open(pl::FontSpec{faceCp932, height, bold});

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framework/arc.h"
 #include "framework/globals.h"
-#include "framework/huffman.h"
 #include "framework/script_fault.h"
 #include "graphics/blit.h"
 #include "platform/dialog.h"
@@ -24,13 +22,6 @@ void ShowPictureBox(const std::string& what, const char* caption) {
   pl::MessageBox(GetMainWindowHandle(), text, caption, pl::MB_OK);
 }
 
-bool EndsWithBmp(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return ext == ".bmp";
-}
-
 int KindOf(int variant, int keep8) {
   switch (variant) {
     case kAbmBmp24: return 24;
@@ -47,43 +38,6 @@ int KindOf(int variant, int keep8) {
 }  // namespace
 
 void SetSpriteToneHook(SpriteToneHook hook) { g_pToneHook = hook; }
-
-int FindPictureFile(const std::string& name, CArc* archive, std::vector<std::uint8_t>* bytes, bool* packed,
-                    bool* asBmp, std::string* where) {
-  const bool hasDot = name.find('.') != std::string::npos;
-  const std::string tries[3] = {hasDot ? name : name + ".abm", hasDot ? name : name + ".bmp",
-                                hasDot ? name : name + ".dat"};
-  *packed = false;
-  *asBmp = false;
-  for (int i = 0; i < 3; ++i) {
-    const std::string path = "K:\\GRP\\" + tries[i];
-    pl::File f;
-    if (!f.OpenRead(path)) continue;
-    *where = path;
-    const std::int64_t size = f.Size();
-    const std::size_t cap = i == 2 ? kPackedWorkBytes : kPictureWorkBytes;
-    if (size < 0 || static_cast<std::uint64_t>(size) > cap) return -1;
-    bytes->resize(static_cast<std::size_t>(size));
-    if (size > 0 && !f.ReadExactAt(0, bytes->data(), bytes->size())) return -1;
-    *packed = i == 2;
-    *asBmp = i == 1 || EndsWithBmp(tries[i]);
-    return 1;
-  }
-  if (!archive) return 0;
-  for (int i = 0; i < 3; ++i) {
-    const std::int64_t size = archive->GetSize(tries[i]);
-    if (size < 0) continue;
-    *where = tries[i];
-    const std::size_t cap = i == 2 ? kPackedWorkBytes : kPictureWorkBytes;
-    if (static_cast<std::uint64_t>(size) > cap) return -1;
-    bytes->resize(static_cast<std::size_t>(size));
-    if (archive->Read(tries[i], bytes->data(), bytes->size()) != size) return -1;
-    *packed = i == 2;
-    *asBmp = i == 1 || EndsWithBmp(tries[i]);
-    return 1;
-  }
-  return 0;
-}
 
 int DecodeLayerImage(CLayerImage& rec, ByteSpan file, int callerKind, int keep8, bool asBmp) {
   AbmHeader h;
@@ -222,30 +176,17 @@ int LoadLayerImage(CLayerImage& rec, const char* name, int callerKind, CArc* arc
     ShowPictureBox(n, SJ("ファイルオープンエラー"));
     return 0;
   }
-  std::vector<std::uint8_t> bytes;
-  bool packed = false, asBmp = false;
-  std::string where;
-  const int found = FindPictureFile(n, archive, &bytes, &packed, &asBmp, &where);
-  if (found == 0) {
+  PictureFile picture;
+  const int found = FindPictureFile(ScriptPictureNames(n), archive, &picture);
+  if (found == kPictureMissing) {
     ShowPictureBox(n, SJ("ファイルオープンエラー"));
     return 0;
   }
-  if (found < 0) {
-    ShowPictureBox(pl::DisplayPath(where), SJ("ファイルリードエラー"));
+  if (found == kPictureUnreadable) {
+    ShowPictureBox(pl::DisplayPath(picture.where), SJ("ファイルリードエラー"));
     return 0;
   }
-  if (packed) {
-    const std::int64_t size = HuffmanBlockSize(bytes.data(), bytes.size());
-    std::vector<std::uint8_t> out;
-    if (size >= 0 && static_cast<std::uint64_t>(size) <= kPictureWorkBytes) out.resize(static_cast<std::size_t>(size));
-    if (size < 0 || static_cast<std::uint64_t>(size) > kPictureWorkBytes ||
-        DecodeHuffman(bytes.data(), bytes.size(), out.data(), out.size()) != size) {
-      ShowPictureBox(pl::DisplayPath(where), SJ("ファイルリードエラー"));
-      return 0;
-    }
-    bytes.swap(out);
-  }
-  if (!DecodeLayerImage(rec, ByteSpan(bytes.data(), bytes.size()), callerKind, keep8, asBmp)) {
+  if (!DecodeLayerImage(rec, ByteSpan(picture.bytes.data(), picture.bytes.size()), callerKind, keep8, picture.asBmp)) {
     ShowPictureBox(n, SJ("ファイルリードエラー"));
     return 0;
   }

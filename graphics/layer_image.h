@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/abm_decoder.h"
+#include "graphics/picture_file.h"
 
 class CArc;
 
@@ -54,19 +55,6 @@ struct CLayerImage {
     return m_Pixels.data() + static_cast<std::size_t>(f) * static_cast<std::size_t>(m_nWidth) * static_cast<std::size_t>(m_nHeight);
   }
 };
-
-// Picture sizes the loader takes as files before it refuses them: the
-// original's work buffers.
-constexpr std::size_t kPictureWorkBytes = 157288448;
-constexpr std::size_t kPackedWorkBytes = 4 * 1024 * 1024;
-
-// Where the loader finds a picture's bytes: a loose file under "GRP" of the
-// program folder first, then the archive; ".abm", ".bmp", ".dat" in that
-// order for a name without a dot. Result: 1 found (bytes filled, `packed`
-// set for a ".dat" file), 0 not found, -1 found but unreadable (`where`
-// names the path).
-int FindPictureFile(const std::string& name, CArc* archive, std::vector<std::uint8_t>* bytes, bool* packed,
-                    bool* asBmp, std::string* where);
 
 // Loads the picture `name` into the record. Caller kind 6 (rule pictures)
 // gives a 1024 x 600 plane. keep8 widens 8-bit pictures to kind 24. 1 on

@@ -9,6 +9,7 @@
 #include "graphics/abm_image.h"
 #include "graphics/blit.h"
 #include "graphics/crt_random.h"
+#include "graphics/picture_file.h"
 #include "graphics/transition.h"
 #include "graphics/virtual_screen.h"
 #include "platform/file.h"
@@ -261,16 +262,10 @@ int COverlay::Load(const char* name, CArc* archive) { return LoadImage(name, arc
 int COverlay::LoadImage(const char* name, CArc* archive) {
   m_Image.Destroy();
   if (!name || !*name) return 0;
-  std::vector<std::uint8_t> bytes;
-  std::string file = std::string(name) + ".abm";
-  if (!pl::ReadWholeFile(std::string("K:\\grp\\") + file, &bytes, 64u << 20) || bytes.empty()) {
-    bytes.clear();
-    std::int64_t size = archive ? archive->GetSize(file) : -1;
-    if (size <= 0 || size > (64 << 20)) return 0;
-    bytes.resize(static_cast<std::size_t>(size));
-    if (archive->Read(file, bytes.data(), bytes.size()) != size) return 0;
-  }
-  ByteSpan span(bytes.data(), bytes.size());
+  const PictureName names[] = {{std::string(name) + ".abm", false}};
+  PictureFile picture;
+  if (FindPictureFile(names, archive, &picture) != kPictureFound) return 0;
+  ByteSpan span(picture.bytes.data(), picture.bytes.size());
   int w = 0, h = 0;
   if (!PictureSize(span, &w, &h)) return 0;
   if (m_Image.Create(0, w, h, nullptr) != CBuffer::kCreateOk) {

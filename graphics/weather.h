@@ -54,6 +54,12 @@ class CWeather {
   void Start(int kind);
   // The stop of the weather command: the layer fades out.
   void Stop() { m_nState = kLayerFadingOut; }
+  // Off at once, with no fade and no kind waiting to start.
+  void SwitchOff() {
+    m_nState = kLayerOff;
+    m_nAlpha = 0;
+    m_nPending = kNoKind;
+  }
   void MeasureImages();
   void Restart();
   void Tick(CBuffer& target, int tick);
@@ -94,6 +100,11 @@ class COverlay {
   // The stop of the overlay command: an open layer fades out.
   void Stop() {
     if (m_nState == kLayerOn) m_nState = kLayerFadingOut;
+  }
+  // Off at once, with no fade.
+  void SwitchOff() {
+    m_nState = kLayerOff;
+    m_nAlpha = 0;
   }
   void Free();
 

@@ -20,6 +20,8 @@ struct InputState {
   std::atomic<bool> keyOfField[256] = {};  // went down while a text field had the keyboard
   std::atomic<bool> buttons[3] = {};
   std::atomic<bool> buttonTaps[3] = {};
+  std::atomic<bool> keyOfSystem[256] = {};  // a press of the window system's own
+  std::atomic<bool> buttonOfSystem[3] = {};
   std::atomic<bool> readSincePump{false};
   std::mutex mu;
   Point cursor;
@@ -61,7 +63,7 @@ void Write(std::atomic<bool>& state, std::atomic<bool>& tap, bool down) {
 bool IsKeyDown(int scanCode) {
   if (scanCode < 0 || scanCode > 255 || !Focused()) return false;
   InputState& s = State();
-  if (s.keyOfField[scanCode].load() && !FieldHasKeyboard()) {
+  if (s.keyOfSystem[scanCode].load() || (s.keyOfField[scanCode].load() && !FieldHasKeyboard())) {
     s.keyTaps[scanCode].store(false);
     return false;
   }
@@ -71,6 +73,10 @@ bool IsKeyDown(int scanCode) {
 bool IsMouseButtonDown(int button) {
   if (button < 0 || button > 2 || !Focused()) return false;
   InputState& s = State();
+  if (s.buttonOfSystem[button].load()) {
+    s.buttonTaps[button].store(false);
+    return false;
+  }
   return Read(s.buttons[button], s.buttonTaps[button]);
 }
 
@@ -89,19 +95,41 @@ void SetCursorPos(Point screen) {
   s.cursor = screen;
 }
 
-void SetKeyState(int scanCode, bool down, bool toField) {
+void SetKeyState(int scanCode, bool down, bool toField, bool systemPress) {
   if (scanCode < 0 || scanCode > 255) return;
   InputState& s = State();
+  // A key held before the box came and still held (its repeats arrive in
+  // the box) stays the program's.
+  if (!down) {
+    s.keyOfSystem[scanCode].store(false);
+  } else if (systemPress && !s.keys[scanCode].load()) {
+    s.keyOfSystem[scanCode].store(true);
+  }
   Write(s.keys[scanCode], s.keyTaps[scanCode], down);
+  if (s.keyOfSystem[scanCode].load()) s.keyTaps[scanCode].store(false);
   // A release ends the field's hold; a press is the field's or the program's
   // by where the keyboard is as it comes (a repeat included).
   s.keyOfField[scanCode].store(down && toField);
 }
 
-void SetMouseButtonState(int button, bool down) {
+void SetMouseButtonState(int button, bool down, bool systemPress) {
   if (button < 0 || button > 2) return;
   InputState& s = State();
+  if (!down) {
+    s.buttonOfSystem[button].store(false);
+  } else if (systemPress && !s.buttons[button].load()) {
+    s.buttonOfSystem[button].store(true);
+  }
   Write(s.buttons[button], s.buttonTaps[button], down);
+  if (s.buttonOfSystem[button].load()) s.buttonTaps[button].store(false);
+}
+
+void TakeActivationClick() {
+  InputState& s = State();
+  for (int b = 0; b < 3; ++b) {
+    s.buttonTaps[b].store(false);
+    if (s.buttons[b].load()) s.buttonOfSystem[b].store(true);
+  }
 }
 
 bool KeyHeld(int scanCode) { return scanCode >= 0 && scanCode <= 255 && State().keys[scanCode].load(); }
@@ -119,6 +147,8 @@ void ReleaseAllKeys() {
   for (auto& k : s.keys) k.store(false);
   for (auto& k : s.keyOfField) k.store(false);
   for (auto& b : s.buttons) b.store(false);
+  for (auto& b : s.buttonOfSystem) b.store(false);
+  for (auto& k : s.keyOfSystem) k.store(false);
   ForgetTaps();
 }
 

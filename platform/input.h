@@ -60,8 +60,15 @@ void SetCursorPos(Point screen);
 // reads as up until it is released, or pressed again for the program. A
 // shortcut typed into a field (Ctrl+A) must not go on acting in the game,
 // even when the input method keeps the key's release to itself.
-void SetKeyState(int scanCode, bool down, bool toField = false);
-void SetMouseButtonState(int button, bool down);
+// `systemPress`: a new press is the window system's own, not the
+// program's (a key or a click that works a box, a dialog or a menu, or the
+// click that brings the window forward): it reads as up until released.
+void SetKeyState(int scanCode, bool down, bool toField = false, bool systemPress = false);
+void SetMouseButtonState(int button, bool down, bool systemPress = false);
+// The focus came to the program's window: a click that came before it, or
+// a button still held, was the click that brought the window forward. The
+// click is dropped; a held button reads as up until released.
+void TakeActivationClick();
 void SetCursorState(Point screen);
 // Whether the key or button is held now, without taking its tap.
 bool KeyHeld(int scanCode);

@@ -14,7 +14,10 @@ int InputStep::StripHeight(const Window& w) const { return w.menu ? backend_.Men
 
 void InputStep::KeepCursor(Window& w, Point at) { SetCursorState(Point{w.x + at.x, w.y + at.y}); }
 
-void InputStep::BeginPump() { BeginInputPump(); }
+void InputStep::BeginPump() {
+  BeginInputPump();
+  activating_ = false;
+}
 
 void InputStep::Close(Window& w) { PostMessage(&w, WM_CLOSE, 0, 0); }
 
@@ -22,6 +25,13 @@ void InputStep::Focus(Window& w, bool gained, bool minimized) {
   // Keys held when the focus went are not down for us any more.
   if (!gained) ReleaseAllKeys();
   // A click activation cannot be told apart; both lead to the same place.
+  // The click that brings the window forward is the window system's, in
+  // whatever order its press, its release and the focus come in one pump:
+  // it does not reach the program as well.
+  if (gained) {
+    TakeActivationClick();
+    activating_ = true;
+  }
   WPARAM wp = (gained ? WA_ACTIVE : WA_INACTIVE) | (minimized ? 0x10000u : 0u);
   PostMessage(&w, WM_ACTIVATE, wp, 0);
   PostMessage(&w, WM_ACTIVATEAPP, gained ? 1 : 0, 0);
@@ -40,7 +50,7 @@ void InputStep::MouseButton(Window& w, int button, bool down, Point at) {
     backend_.RunMenuLoop(w, &at);
     return;
   }
-  SetMouseButtonState(button, down);
+  SetMouseButtonState(button, down, activating_);
   std::uint32_t id = 0;
   if (button == MOUSE_LEFT) id = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
   if (button == MOUSE_RIGHT) id = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
@@ -99,11 +109,14 @@ void InputStep::Text(Window& w, const std::string& utf8) {
   if (KeyTarget(&w) != &w) ImeCommit(KeyTarget(&w), Utf8ToCp932(utf8));
 }
 
-void InputStep::ModalKey(int scanCode, bool down) { SetKeyState(scanCode, down); }
+// A key or a click that works the loop is the loop's: held past its end it
+// reads as up until released, so that the key that answered a box does
+// not reach the program as well.
+void InputStep::ModalKey(int scanCode, bool down) { SetKeyState(scanCode, down, false, true); }
 
 void InputStep::ModalMouseButton(Window& w, int button, bool down, Point at) {
   KeepCursor(w, at);
-  SetMouseButtonState(button, down);
+  SetMouseButtonState(button, down, true);
 }
 
 void InputStep::ModalMouseMove(Window& w, Point at) { KeepCursor(w, at); }

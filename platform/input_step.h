@@ -68,6 +68,7 @@ class InputStep {
   Backend& backend_;
   bool altAlone_ = false;  // Alt is down and no other key came since
   Window* pressedChild_[MOUSE_MIDDLE + 1] = {};  // the child each held button went down on
+  bool activating_ = false;  // the focus came in this pump
 };
 
 }  // namespace pl

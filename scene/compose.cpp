@@ -19,6 +19,7 @@
 #include "graphics/anti_font.h"
 #include "graphics/blit.h"
 #include "graphics/layer_draw.h"
+#include "graphics/picture_file.h"
 #include "platform/dialog.h"
 #include "platform/file.h"
 #include "platform/text.h"
@@ -543,48 +544,22 @@ int LoadBmpImage(const char* name, CArc* archive) {
     PictureBox(n, SJ("ファイルオープンエラー"));
     return 0;
   }
-  const bool hasDot = n.find('.') != std::string::npos;
-  const std::string tries[2] = {hasDot ? n : n + ".abm", hasDot ? n : n + ".bmp"};
-  std::vector<std::uint8_t> bytes;
-  std::string found;
-  for (const std::string& t : tries) {
-    const std::string path = "K:\\GRP\\" + t;
-    pl::File f;
-    if (!f.OpenRead(path)) continue;
-    const std::int64_t size = f.Size();
-    if (size <= 0 || static_cast<std::uint64_t>(size) > kPictureWorkBytes) {
-      PictureBox(pl::DisplayPath(path), SJ("ファイルリードエラー"));
-      return 0;
-    }
-    bytes.resize(static_cast<std::size_t>(size));
-    if (!f.ReadExactAt(0, bytes.data(), bytes.size())) {
-      PictureBox(pl::DisplayPath(path), SJ("ファイルリードエラー"));
-      return 0;
-    }
-    found = t;
-    break;
+  // The pictures a script shows, but never a packed one: the export is
+  // of the file as it is stored.
+  std::vector<PictureName> names = ScriptPictureNames(n);
+  std::erase_if(names, [](const PictureName& name) { return name.packed; });
+  PictureFile picture;
+  const int result = FindPictureFile(names, archive, &picture);
+  if (result == kPictureUnreadable) {
+    PictureBox(pl::DisplayPath(picture.where), SJ("ファイルリードエラー"));
+    return 0;
   }
-  if (found.empty() && archive) {
-    for (const std::string& t : tries) {
-      const std::int64_t size = archive->GetSize(t);
-      if (size < 0) continue;
-      if (size == 0 || static_cast<std::uint64_t>(size) > kPictureWorkBytes) {
-        PictureBox(t, SJ("ファイルリードエラー"));
-        return 0;
-      }
-      bytes.resize(static_cast<std::size_t>(size));
-      if (archive->Read(t, bytes.data(), bytes.size()) != size) {
-        PictureBox(t, SJ("ファイルリードエラー"));
-        return 0;
-      }
-      found = t;
-      break;
-    }
-  }
-  if (found.empty()) {
+  if (result != kPictureFound) {
     PictureBox(n, SJ("ファイルオープンエラー"));
     return 0;
   }
+  std::vector<std::uint8_t>& bytes = picture.bytes;
+  const std::string& found = picture.where;
   // Only the file's own name goes into "save\bmp": a folder part in the
   // script's name must not lead the export outside it. The separators are
   // looked for as characters, so the trail byte of "表" (95 5C) cuts

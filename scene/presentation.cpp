@@ -4,11 +4,11 @@
 #include "framework/box_text.h"
 #include "framework/globals.h"
 #include "framework/sjis.h"
+#include "graphics/picture_file.h"
 #include "platform/dialog.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "scene/object_tables.h"
-#include "screens/screen_base.h"
 
 namespace {
 ScenePresentation g_Presentation;
@@ -46,37 +46,18 @@ std::uint32_t FillColorRef() {
   return ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);
 }
 
-bool LoadGraphicFile(const char* name, CArc* archive, std::vector<std::uint8_t>* out) {
-  if (!name || !*name || !out) return false;
-  out->clear();
-  const std::string path = std::string("K:\\grp\\") + name;
-  if (pl::FileExists(path)) {
-    // A file of 0 bytes gives nothing, as a failed read does.
-    if (pl::ReadWholeFile(path, out, kPictureWorkBytes) && !out->empty()) return true;
-    out->clear();
-    return false;
-  }
-  if (!archive) return false;
-  const std::int64_t size = archive->GetSize(name);
-  if (size <= 0 || static_cast<std::uint64_t>(size) > kPictureWorkBytes) return false;
-  out->resize(static_cast<std::size_t>(size));
-  if (archive->Read(name, out->data(), out->size()) != size) {
-    out->clear();
-    return false;
-  }
-  return true;
-}
-
 void LoadNameWindow(CArc* archive) {
   ScenePresentation& p = g_Presentation;
   ClearLayerImage(p.m_NameWindow);
   p.m_bNameWindowLoaded = 0;
-  std::vector<std::uint8_t> bytes;
-  if (!LoadGraphicFile("namewnd1.abm", archive, &bytes)) {
+  // The name window is had by its own name only, with no packed form.
+  const PictureName names[] = {{"namewnd1.abm", false}};
+  PictureFile picture;
+  if (FindPictureFile(names, archive, &picture) != kPictureFound) {
     PictureBox("namewnd1.abm", SJ("名前ウインドウデータの読み込みに失敗しました。"));
     return;
   }
-  if (!DecodeInto(p.m_NameWindow, bytes, "namewnd1.abm")) {
+  if (!DecodeInto(p.m_NameWindow, picture.bytes, "namewnd1.abm")) {
     PictureBox("namewnd1.abm", SJ("NameWnd Surface の作成に失敗しました。"));
     return;
   }
@@ -86,9 +67,9 @@ void LoadNameWindow(CArc* archive) {
 int LoadCellImage(CLayerImage& record, const char* name, CArc* archive) {
   ClearLayerImage(record);
   std::vector<std::uint8_t> bytes;
-  // The cells come through the screens' picture loader, which also takes
-  // the archive's packed ".dat" form of the name.
-  if (!LoadGraphicData(name ? name : "", archive, &bytes) || bytes.empty()) {
+  // The cells are had as a screen's pictures are, with their packed ".dat"
+  // form.
+  if (!LoadGraphicData(name ? name : "", archive, &bytes)) {
     PictureBox(name ? name : "", SJ("セルＢＭＰデータの読み込みに失敗しました。"));
     return 0;
   }

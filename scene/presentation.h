@@ -64,9 +64,6 @@ void ResetPresentation();
 // The fill colour as the COLORREF the surface fills take.
 std::uint32_t FillColorRef();
 
-// A picture file of the game whole: the loose file "grp\\<name>" first,
-// then the member of the graphics archive. False when neither gives data.
-bool LoadGraphicFile(const char* name, CArc* archive, std::vector<std::uint8_t>* out);
 // The first run's pictures: the name window "namewnd1.abm" and the message
 // and name cells "msgcell1.bmp", "namecell1.bmp". A picture that cannot be
 // had is told in a box and left out; the run goes on without it.

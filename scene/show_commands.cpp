@@ -717,6 +717,20 @@ void CmdFilter(CScriptEngine& eng, CScriptFrame&) {
   if (mode == 1 && ScriptArgIsText(eng, 2)) o->Open(ScriptArgText(eng, 2).c_str(), GraphicsArc());
 }
 
+void ForgetSceneDressing(CObjectTables& tables) {
+  for (std::int32_t i = 1; i < tables.SpriteCount(); ++i) {
+    if (CLayerImage* sprite = tables.SpriteAt(i)) {
+      sprite->m_nBlendMode = 0;
+      sprite->m_nShownState = 0;
+      sprite->m_nState2 = 0;
+    }
+  }
+  Presentation().m_bRasterOn = 0;
+  if (CWeather* w = GetWeather()) w->SwitchOff();
+  if (COverlay* o = GetOverlay()) o->SwitchOff();
+  SetSpriteTone(0);
+}
+
 void InstallShowCommands(CScriptEngine& eng) {
   const struct {
     const char* word;

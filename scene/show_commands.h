@@ -11,6 +11,7 @@
 #include "graphics/layer_image.h"
 #include "scene/command_args.h"
 
+class CObjectTables;
 class CScriptEngine;
 class CScriptFrame;
 struct VirtualScreen;
@@ -39,6 +40,13 @@ void CmdGgoff(CScriptEngine& eng, CScriptFrame& frame);
 void CmdRaster(CScriptEngine& eng, CScriptFrame& frame);
 void CmdFall(CScriptEngine& eng, CScriptFrame& frame);
 void CmdFilter(CScriptEngine& eng, CScriptFrame& frame);
+
+// Forgets what the game put over its scenes, for a return to the title:
+// every sprite but the background loses its blend mode and its shown
+// state, and the raster effect, the weather and overlay layers and the
+// colour tone are off at once. (The frame hook's reset then hides the
+// sprites, buttons, gauges and windows themselves.)
+void ForgetSceneDressing(CObjectTables& tables);
 
 // Position codes of `chon`'s x.
 enum : std::int32_t { kPosLeft = -16, kPosCentre = -15, kPosRight = -14, kPosKeep = -13 };

@@ -13,6 +13,7 @@
 #include "graphics/anti_font.h"
 #include "graphics/blend_table.h"
 #include "graphics/blit.h"
+#include "graphics/picture_file.h"
 #include "graphics/virtual_screen.h"
 #include "platform/dialog.h"
 #include "platform/file.h"

@@ -667,9 +667,8 @@ void CConfigMode::ApplyFontFace() {
   // its own, and the letter spacing follows it.
   int height = script ? script->m_nTextSize : (font.HasFont() ? font.GetLogFont().lfHeight / 4 : live.m_nFontSize);
   if (height <= 0) height = live.m_nFontSize;
-  LogFontA lf = MakeLogFont(live.m_strFontFace.c_str(), height, 700);
-  font.SetFont(lf);
-  if (script) script->m_nLetterSpacing = font.CellWidth();
+  const std::int32_t spacing = MakeMessageFont(live.m_strFontFace.c_str(), height);
+  if (script) script->m_nLetterSpacing = spacing;
   if (Scene().m_nPendingState == PND_BACKLOG) {
     if (Presentation().m_pfnRedrawBacklogPage) Presentation().m_pfnRedrawBacklogPage();
     return;

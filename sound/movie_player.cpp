@@ -363,6 +363,14 @@ class CAviPlayer : public CThread {
   }
   std::uint64_t Frames() const { return m_nFrames.load(); }
 
+  // The frame shown last, on the window again; false when none is.
+  bool Repaint() {
+    std::lock_guard<std::mutex> g(m_Mu);
+    if (m_nId == 0 || m_nFrames.load() == 0) return false;
+    Show();
+    return true;
+  }
+
   int Run() override {
     while (!WaitForStop(0)) {
       const std::uint32_t t0 = pl::TickMs();
@@ -379,10 +387,7 @@ class CAviPlayer : public CThread {
     if (m_nId == 0 || m_bEnded || AppDestroyed()) return;
     const pl::MovieSample r = m_Stream.Update(m_Frame.data(), kAviWidth * 4, m_nWidth, m_nHeight);
     if (r == pl::MovieSample::Drawn) {
-      ReleaseScopedLock present(GetPresentLock());
-      BlitToWindowDc(m_Frame.data(), kAviWidth * 4, 0, 0, m_nWidth, m_nHeight);
-      const pl::Rect rect{0, 0, m_nWidth, m_nHeight};
-      PresentScaledRect(rect, m_Frame.data());
+      Show();
       m_nFrames.fetch_add(1);
     } else if (r == pl::MovieSample::EndOfStream ||
                (r == pl::MovieSample::NoVideo && m_Stream.Time() >= m_Stream.Duration())) {
@@ -393,6 +398,14 @@ class CAviPlayer : public CThread {
         pl::PostMessage(m_pNotify, kAviNotifyMessage, kAviNotifySuccessful, static_cast<pl::LPARAM>(m_nId));
       }
     }
+  }
+
+  // Under m_Mu.
+  void Show() {
+    ReleaseScopedLock present(GetPresentLock());
+    BlitToWindowDc(m_Frame.data(), kAviWidth * 4, 0, 0, m_nWidth, m_nHeight);
+    const pl::Rect rect{0, 0, m_nWidth, m_nHeight};
+    PresentScaledRect(rect, m_Frame.data());
   }
 
   std::mutex m_Mu;
@@ -459,3 +472,5 @@ bool IsAviEndMessage(pl::WPARAM wParam, pl::LPARAM lParam) {
 }
 
 std::uint64_t AviFramesDrawn() { return AviPlayer().Frames(); }
+
+bool RepaintAviFrame() { return g_nAviDevice != 0 && AviPlayer().Repaint(); }

@@ -172,3 +172,6 @@ int StopAvi();
 bool IsAviEndMessage(pl::WPARAM wParam, pl::LPARAM lParam);
 // Frames the AVI player has drawn since the last PlayAvi.
 std::uint64_t AviFramesDrawn();
+// Puts the open AVI's last frame on the window again (the window lost its
+// picture); false when no AVI shows a frame.
+bool RepaintAviFrame();

@@ -407,7 +407,12 @@ void FakeBackend::RunMenuLoop(Window& w, const Point* openingClick) {
 int FakeBackend::ShowMessageBox(Window* owner, const std::string& textCp932, const std::string& captionCp932,
                                 std::uint32_t style) {
   RecordedBox box{textCp932, captionCp932, style, owner, 0};
-  if (!boxAnswers_.empty()) {
+  const int key = TakeModalKey();
+  if (key == DIK_ESCAPE) {
+    box.answer = (style & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
+  } else if (key) {
+    box.answer = (style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+  } else if (!boxAnswers_.empty()) {
     box.answer = boxAnswers_.front();
     boxAnswers_.pop_front();
   } else {
@@ -415,13 +420,33 @@ int FakeBackend::ShowMessageBox(Window* owner, const std::string& textCp932, con
   }
   if (onBox) onBox(box);
   boxes.push_back(box);
+  input_.EndModalLoop();
   return box.answer;
+}
+
+int FakeBackend::TakeModalKey() {
+  if (modalKeys_.empty()) return 0;
+  const int key = modalKeys_.front();
+  modalKeys_.pop_front();
+  // Pressed inside the box, which answers on the press.
+  input_.ModalKey(key, true);
+  return key;
 }
 
 bool FakeBackend::RunDialog(Window*, Dialog& dlg) {
   RecordedDialog rec{dlg.tmpl.caption, dlg.tmpl.items, 0};
   int press = 0;
-  if (!dialogPresses_.empty()) {
+  const int key = TakeModalKey();
+  if (key == DIK_ESCAPE) {
+    press = IDCANCEL;
+  } else if (key) {
+    for (const DialogItem& item : dlg.tmpl.items) {
+      if (item.kind == DialogItem::Button) {
+        press = item.id;
+        break;
+      }
+    }
+  } else if (!dialogPresses_.empty()) {
     press = dialogPresses_.front();
     dialogPresses_.pop_front();
   } else {
@@ -439,6 +464,7 @@ bool FakeBackend::RunDialog(Window*, Dialog& dlg) {
   // it ends with Cancel so that a test never hangs.
   dlg.Command(press);
   if (!dlg.ended) EndDialog(&dlg, IDCANCEL);
+  input_.EndModalLoop();
   return true;
 }
 

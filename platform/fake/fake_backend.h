@@ -63,6 +63,11 @@ class FakeBackend final : public Backend {
   // Button ids to press in the next dialogs (IDCANCEL for Escape); a dialog
   // with none queued is ended with its first button.
   void QueueDialogPress(int id) { dialogPresses_.push_back(id); }
+  // Keys that answer the next dialogs or boxes, in order, as a player's
+  // press of them does inside the box: Return takes the default (first)
+  // button, Escape cancels. The key stays down after the box has gone; the
+  // test injects its release.
+  void QueueModalKey(int scanCode) { modalKeys_.push_back(scanCode); }
   // Called on each box as it is shown (before it is answered), e.g. to check
   // state at that moment or to inject messages a real user would cause.
   std::function<void(const RecordedBox&)> onBox;
@@ -205,6 +210,8 @@ class FakeBackend final : public Backend {
   int desktopWidth_ = 0, desktopHeight_ = 0;  // recorded at the first switch
   std::deque<int> boxAnswers_;
   std::deque<int> dialogPresses_;
+  std::deque<int> modalKeys_;
+  int TakeModalKey();  // the next queued key, pressed inside the box (0: none)
   std::deque<Pending> pending_;
   bool repaint_ = true;  // the window system needs the whole picture again
   // What the last present put around the client, for ShownWindow.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "framework/display_mode.h"
 #include "platform/fake/fake_backend.h"
 #include "platform/input.h"

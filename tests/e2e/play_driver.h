@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/global_file.h"
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "framework/arc.h"
 #include "framework/globals.h"
 #include "graphics/layer_image.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/process.h"
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "engine/settings_record.h"
 #include "engine/system_file.h"
 #include "platform/fake/fake_backend.h"

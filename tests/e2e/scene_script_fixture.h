@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "framework/globals.h"
 #include "platform/window.h"
 #include "scene/object_tables.h"

@@ -7,7 +7,7 @@
 #include "engine/read_mark_file.h"
 #include "engine/save_slot.h"
 #include "engine/settings_record.h"
-#include "engine/slot_scene.h"
+#include "app/slot_scene.h"
 #include "graphics/virtual_screen.h"
 #include "scene/presentation.h"
 #include "scene/transition_stepper.h"

@@ -10,7 +10,7 @@
 
 #include "engine/read_mark_file.h"
 #include "engine/save_slot.h"
-#include "engine/slot_scene.h"
+#include "app/slot_scene.h"
 #include "graphics/layer_image.h"
 #include "graphics/virtual_screen.h"
 #include "scene/presentation.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "platform/menu.h"
 #include "sound/sound_request.h"
 #include "tests/scene/input_harness.h"

@@ -7,7 +7,7 @@
 #include "engine/save_slot.h"
 #include "engine/save_slot_format.h"
 #include "engine/settings_record.h"
-#include "engine/slot_scene.h"
+#include "app/slot_scene.h"
 #include "platform/sound_device.h"
 #include "scene/presentation.h"
 #include "graphics/layer_draw.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/arc.h"
+#include "graphics/picture_file.h"
 #include "graphics/pixel_buffer.h"
 #include "screens/screen_base.h"
 #include "tests/screens/screen_harness.h"
@@ -169,10 +170,13 @@ TEST_F(ScreenPictureTest, LooseFileArchiveAndPackedForm) {
   const std::string packedSrc = Put("d.raw", "EXPANDED-PICTURE-BYTES");
   ASSERT_EQ(kvtest::RunCommand(kvtest::ToolPath("hufpack") + " encode " + packedSrc + " " + dir / "src/d.dat"), 0);
   Pack("a.abm=" + Put("a1", "ARCH-A") + " b.abm=" + Put("b1", "ARCH-B") + " c.abm=" + Put("c1", "ARCH-C") +
-       " d.dat=" + dir / "src/d.dat");
+       " d.dat=" + dir / "src/d.dat" + " g.bmp=" + Put("g1", "ARCH-G"));
   ASSERT_TRUE(kvtest::WriteFile(dir / "grp/a.abm", "LOOSE-A"));
   ASSERT_TRUE(kvtest::WriteFile(dir / "grp/b.abm", ""));
   ASSERT_TRUE(kvtest::WriteFile(dir / "grp/e.abm", "LOOSE-E"));
+  // A loose packed file comes before the archive's picture of the name.
+  const std::string loosePackedSrc = Put("g.raw", "LOOSE-PACKED-BYTES");
+  ASSERT_EQ(kvtest::RunCommand(kvtest::ToolPath("hufpack") + " encode " + loosePackedSrc + " " + dir / "grp/g.dat"), 0);
   struct Case {
     const char* name;
     bool found;
@@ -185,6 +189,7 @@ TEST_F(ScreenPictureTest, LooseFileArchiveAndPackedForm) {
       {"c.abm", true, "ARCH-C"},                  // the archive
       {"d.abm", true, "EXPANDED-PICTURE-BYTES"},  // its packed form, expanded
       {"e.abm", true, "LOOSE-E"},
+      {"g.bmp", true, "LOOSE-PACKED-BYTES"},      // a loose packed form before the archive
       {"f.abm", false, ""},
   };
   for (const Case& c : cases) {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "framework/display_mode.h"
 #include "platform/menu.h"
 #include "platform/window.h"

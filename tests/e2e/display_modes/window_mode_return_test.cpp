@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "engine/settings_record.h"
 #include "engine/system_file.h"
 #include "framework/display_mode.h"

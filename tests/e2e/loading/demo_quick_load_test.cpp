@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "framework/arc.h"
 #include "framework/globals.h"
 #include "graphics/layer_image.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "engine/save_slot.h"
 #include "engine/save_slot_format.h"
 #include "engine/settings_record.h"

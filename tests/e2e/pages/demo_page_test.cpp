@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "engine/save_slot.h"
 #include "framework/arc.h"
 #include "framework/globals.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "engine/scene_interface.h"
 #include "engine/script_engine.h"
 #include "platform/input.h"

@@ -4,7 +4,7 @@
 // order with the first one masking the rest.
 #include <gtest/gtest.h>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "framework/key_manager.h"
 #include "platform/input.h"
 #include "scene/pending.h"

@@ -38,6 +38,9 @@ struct SdlInput : ::testing::Test {
     focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
     focus.window.windowID = id;
     Push(focus);
+    // The window has the focus before the player presses anything: a press
+    // that came with the focus would be the click that brought it forward.
+    Pump();
   }
   void TearDown() override {
     keys.m_Mouse.Stop();

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "platform/sound_device.h"
 #include "sound/sound_system.h"
 #include "tests/e2e/process_fixture.h"

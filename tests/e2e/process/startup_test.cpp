@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "framework/key_manager.h"
 #include "framework/window.h"
 #include "platform/instance.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/command_table.h"
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "engine/script_engine.h"
 #include "framework/globals.h"
 #include "tests/e2e/process_fixture.h"

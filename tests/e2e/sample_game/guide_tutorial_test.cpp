@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "engine/command_table.h"
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "platform/sound_device.h"
 #include "scene/message_text.h"
 #include "scene/object_tables.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "scene/pending.h"
 #include "tests/e2e/process_fixture.h"
 

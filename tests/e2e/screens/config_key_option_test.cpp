@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "framework/key_manager.h"
 #include "platform/input.h"
 #include "screens/config_mode.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "framework/globals.h"
 #include "platform/menu.h"
 #include "scene/message_text.h"

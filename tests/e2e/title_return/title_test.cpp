@@ -2,7 +2,7 @@
 // its question, and the ending list opened by `float`.
 #include <gtest/gtest.h>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "scene/pending.h"
 #include "tests/e2e/process_fixture.h"
 

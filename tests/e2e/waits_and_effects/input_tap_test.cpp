@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "engine/value_node.h"
 #include "platform/input.h"
 #include "scene/message_text.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "framework/globals.h"
 #include "platform/input.h"
 #include "platform/window.h"

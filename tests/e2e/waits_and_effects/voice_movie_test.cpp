@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "framework/globals.h"
 #include "platform/input.h"
 #include "platform/sound_device.h"
@@ -593,6 +593,53 @@ TEST_P(MovieOverScene, EveryFramePresentedDuringAviIsTheMovie) {
 std::string SceneName(const ::testing::TestParamInfo<const char*>& info) {
   static const char* const kNames[] = {"Weather", "AnimatedSprite", "Overlay"};
   return kNames[info.index];
+}
+
+// The window uncovered while `avi` plays (the desktop drew over it, the
+// window system asks for its picture again): what comes back is the
+// movie's picture, never the story's scene until the movie's next frame.
+TEST_F(VoiceMovie, UncoveringTheWindowDuringAviShowsTheMovie) {
+  MakeMovie("op.avi", "--codec png --size 64x48 --fps 4 --frames 40 --colours FF0000,00FF00,0000FF,FFFF00");
+  Script("::START\r\n\r\nfill(0,0,80)\r\nud(1,100)\r\nwait(500)\r\navi(\"op\")\r\nwait(100000)\r\n::END\r\n");
+  enum { kWaiting, kWatching, kDone } phase = kWaiting;
+  std::size_t presentsBefore = 0;
+  int exposes = 0, afterExpose = 0, notMovie = 0;
+  std::uint32_t badPixel = 0;
+  onPump = [&](int n) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (phase == kWaiting && Scene().m_nPendingState == PND_MOVIE && AviDeviceId() != 0 && AviFramesDrawn() >= 1 &&
+        fake.shown.size() == static_cast<std::size_t>(kW) * kH && MovieColour(fake.shown[300 * kW + 512])) {
+      phase = kWatching;
+      presentsBefore = fake.presents.size();
+    } else if (phase == kWatching) {
+      if (fake.presents.size() != presentsBefore && AviDeviceId() != 0) {
+        presentsBefore = fake.presents.size();
+        ++afterExpose;
+        for (int y = 0; y < kH; y += 7)
+          for (int x = 0; x < kW; x += 7)
+            if (!MovieColour(fake.shown[static_cast<std::size_t>(y) * kW + x])) {
+              badPixel = fake.shown[static_cast<std::size_t>(y) * kW + x];
+              ++notMovie;
+              y = kH;
+              break;
+            }
+      }
+      // Between the movie's frames (a quarter of a second apart).
+      if (n % 9 == 0 && exposes < 12) {
+        ++exposes;
+        fake.InjectExpose();
+      }
+      if (exposes >= 12 && afterExpose >= 12) {
+        phase = kDone;
+        Quit();
+      }
+    }
+    if (fake.pumps == 15000) Quit();
+  };
+  Run();
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_EQ(phase, kDone) << "the movie was not seen playing";
+  EXPECT_EQ(notMovie, 0) << "presents with the scene over the movie, e.g. pixel " << std::hex << badPixel;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, MovieOverScene,

@@ -10,8 +10,8 @@
 
 #include "engine/engine_host.h"
 #include "engine/save_data.h"
-#include "engine/scene_bridge.h"
-#include "engine/slot_scene.h"
+#include "app/scene_bridge.h"
+#include "app/slot_scene.h"
 #include "engine/script_engine.h"
 #include "framework/arc.h"
 #include "framework/path_name.h"
@@ -187,9 +187,6 @@ class CKivBase : public IWinHook, public IEngineHost {
 
  private:
   int InitApplication(pl::Window* hWnd, void* hInstance);
-  // The message font in the settings' face at the script's text size; the
-  // letter spacing becomes its cell width.
-  void MakeMessageFont();
   void StartEngine(pl::Window* hWnd);
   void ShutdownEngine();
   void SetupPaths();

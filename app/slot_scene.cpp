@@ -1,11 +1,11 @@
-#include "engine/slot_scene.h"
+#include "app/slot_scene.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "framework/sjis.h"
 #include "graphics/layer_image.h"
 #include "graphics/transition.h"

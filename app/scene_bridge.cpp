@@ -1,6 +1,6 @@
-#include "engine/scene_bridge.h"
+#include "app/scene_bridge.h"
 
-#include "engine/kiv_base.h"
+#include "app/kiv_base.h"
 #include "graphics/anti_font.h"
 #include "graphics/virtual_screen.h"
 #include "platform/text.h"
@@ -43,9 +43,7 @@ void CSceneBridge::UpdateReadMark() { m_Engine.UpdateReadMark(); }
 void CSceneBridge::SaveGlobalFile() { m_Engine.SaveGlobalFile(); }
 
 std::int32_t CSceneBridge::SetScreenFont(std::int32_t size) {
-  LogFontA lf = MakeLogFont(m_Engine.MessageFontFace(), size, 700);
-  GetAntiFont().SetFont(lf);
-  return GetAntiFont().CellWidth();
+  return MakeMessageFont(m_Engine.MessageFontFace(), size);
 }
 
 void CSceneBridge::ExecuteScriptLine() {
