@@ -4,6 +4,7 @@
 #include "framework/key_manager.h"
 #include "graphics/virtual_screen.h"
 #include "platform/time.h"
+#include "scene/backlog_view.h"
 #include "scene/pending.h"
 #include "sound/sound_system.h"
 
@@ -121,7 +122,7 @@ void CKivBase::OnLoadKey() {
 void CKivBase::OnWheelKey() {
   if (!InPromptOrChoice()) return;
   if (!WaitKeyRelease(KEY_C, 0)) return;
-  pl::PostMessage(m_hWnd, pl::WM_MOUSEWHEEL, 0x10000, 0);
+  PostBacklogWheel();
 }
 
 void CKivBase::OnVKey() {

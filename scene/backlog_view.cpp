@@ -306,7 +306,7 @@ int CBacklogView::OnScrollArrow(int press) {
       switch (i) {
         case kArrowPageBack:
           PumpFrames(4);
-          pl::PostMessage(GetMainWindowHandle(), pl::WM_MOUSEWHEEL, 0x10000, 0);
+          PostBacklogWheel();
           break;
         case kArrowPageForward:
           PumpFrames(4);
@@ -374,3 +374,5 @@ int CBacklogView::HitHistoryEntry(int x, int y) {
   if (found != m_nHovered) DrawPageAt(x, y, true);
   return found;
 }
+
+void PostBacklogWheel() { pl::PostMessage(GetMainWindowHandle(), pl::WM_MOUSEWHEEL, 0x10000, 0); }

@@ -83,6 +83,11 @@ class CBacklogView {
 // The process's backlog view (tests reset it).
 CBacklogView& BacklogView();
 void ResetBacklogView();
+// One notch of the wheel towards the reader, posted to the main window: the
+// message that opens the backlog, or pages it back once it is open. The
+// keys, the window's log button and the script's own call all take this
+// road, so that they act exactly as the wheel does.
+void PostBacklogWheel();
 
 // Whether a backlog record's text ends with the page mark (either case).
 bool EndsBacklogPage(const ValueNode& record);

@@ -10,6 +10,7 @@
 #include "framework/sjis.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "scene/backlog_view.h"
 #include "scene/command_args.h"
 #include "scene/presentation.h"
 
@@ -344,7 +345,7 @@ void CmdWbl(CScriptEngine& eng, CScriptFrame&) {
   const std::int32_t sub = ScriptArgInt(eng, 1);
   switch (sub) {
     case 0:
-      pl::PostMessage(GetMainWindowHandle(), pl::WM_MOUSEWHEEL, 0x10000, 0);
+      PostBacklogWheel();
       break;
     case 1:
       w.m_nWidth = Clamp16("wbl", ScriptArgInt(eng, 2));

@@ -189,7 +189,7 @@ int RunButtonAction(const char* name) {
   } else if (std::strcmp(name, "loadmenu") == 0) {
     return OpenLoadMenu();
   } else if (std::strcmp(name, "calllog") == 0) {
-    pl::PostMessage(GetMainWindowHandle(), pl::WM_MOUSEWHEEL, 0x10000, 0);
+    PostBacklogWheel();
   } else if (std::strcmp(name, "startskip") == 0) {
     ToggleSkipMode();
   } else if (std::strcmp(name, "quicksave") == 0) {
@@ -691,7 +691,7 @@ void OnKey(std::uint32_t bit) {
       break;
     case KEY_PAGEUP:
       // Acts when the message comes back as a wheel turn of one notch.
-      pl::PostMessage(GetMainWindowHandle(), pl::WM_MOUSEWHEEL, 0x10000, 0);
+      PostBacklogWheel();
       break;
     case KEY_PAGEDOWN:
       pl::PostMessage(GetMainWindowHandle(), pl::WM_MOUSEWHEEL, 0xFFFF0000u, 0);
