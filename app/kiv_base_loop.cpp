@@ -173,11 +173,7 @@ void CKivBase::FrameStep() {
     m_Scene.RenderFrame();
   }
   // 7.
-  if (s.m_Ops[0].code == kTextRevealOp && s.m_nPendingState != PND_PROMPT_PAGE && s.m_nPendingState != PND_FPROMPT &&
-      s.m_nPendingState != PND_BACKLOG) {
-    s.m_bStepReady = 1;
-    m_Scene.ShowTextStep();
-  }
+  TextFrameHook();
   // 8.
   PresentDirtyRegion();
 }

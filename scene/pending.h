@@ -101,6 +101,8 @@ void PopPendingOp();
 void ResetAllWindows();
 void RunWaitStates();
 void ResetCurrentWindow();
+// The text reveal's step of a frame: it runs while the reveal is the main
+// operation and no prompt or open backlog holds the page.
 void TextFrameHook();
 void ToggleSkipMode();
 // `pause`: the script waits for any click while the player reads at the
