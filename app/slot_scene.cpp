@@ -12,6 +12,7 @@
 #include "graphics/virtual_screen.h"
 #include "graphics/weather.h"
 #include "platform/time.h"
+#include "scene/backlog_view.h"
 #include "scene/command_args.h"
 #include "scene/compose.h"
 #include "scene/effect_commands.h"
@@ -45,12 +46,7 @@ CSlotScene::CSlotScene(CObjectTables& tables, CMessageText& text) : m_Tables(tab
 std::string CSlotScene::NewestBacklogVoice() {
   const ValueNode* last = m_Text.Backlog().Last();
   if (!last || last->type != VT_BACKLOG) return {};
-  char field[kVoiceNameSize + 1] = {};
-  for (std::size_t k = 0; k < kVoiceNameSize / 4; ++k) {
-    const auto word = static_cast<std::uint32_t>(last->header[BL_VOICE + k]);
-    for (std::size_t b = 0; b < 4; ++b) field[4 * k + b] = static_cast<char>((word >> (8 * b)) & 0xFF);
-  }
-  return std::string(field);
+  return BacklogVoiceName(*last);
 }
 
 // ---------------------------------------------------------------- saving
