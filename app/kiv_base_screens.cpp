@@ -179,7 +179,6 @@ void CKivBase::RunCgMode() {
 int CKivBase::RunConfigMode() {
   m_ConfigMode.m_pScript = &m_Script;
   m_ConfigMode.m_pText = &m_Text;
-  m_ConfigMode.m_pTables = &m_Tables;
   m_ConfigMode.m_pMovie = &m_MovieMode.Player();
   m_ConfigMode.m_fnAskBox = [this](int kind) { return RunMsgMode(kind); };
   const int result =
@@ -193,7 +192,6 @@ void CKivBase::RunHMode() {
   m_HMode.m_pScriptArc = &m_ScrArc;
   m_HMode.m_pScript = &m_Script;
   m_HMode.m_pText = &m_Text;
-  m_HMode.m_pTables = &m_Tables;
   m_HMode.m_nBgmVolume = Settings().m_nBgmVolume;
   LaunchScreen(m_HMode, [&](IWinHookList* hooks, const ScreenDescriptor& shown, const ScreenDescriptor& back) {
     return m_HMode.Run(m_hWnd, hooks, shown, back, nullptr, m_pKeyManager, &m_Script.m_Globals);

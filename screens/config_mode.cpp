@@ -673,8 +673,9 @@ void CConfigMode::ApplyFontFace() {
     if (Presentation().m_pfnRedrawBacklogPage) Presentation().m_pfnRedrawBacklogPage();
     return;
   }
-  if (!m_pText || !m_pTables) return;
-  if (CTextWindow* w = m_pTables->CurrentWindow(); w && w->m_nState == kWindowShown) m_pText->ResetWindowText(nullptr, true);
+  CObjectTables* tables = GetObjectTables();
+  if (!m_pText || !tables) return;
+  if (CTextWindow* w = tables->CurrentWindow(); w && w->m_nState == kWindowShown) m_pText->ResetWindowText(nullptr, true);
 }
 
 // ------------------------------------------------------------ reset

@@ -15,7 +15,6 @@
 
 class CDirectShow;
 class CMessageText;
-class CObjectTables;
 class CScriptEngine;
 
 // The controls: 0 reset, 1 and 2 the page tabs, 3 return (both pages);
@@ -106,7 +105,6 @@ class CConfigMode : public IProgMode {
   CScriptEngine* m_pScript = nullptr;
   CDirectShow* m_pMovie = nullptr;
   CMessageText* m_pText = nullptr;
-  CObjectTables* m_pTables = nullptr;
   // The screen has no fades; kept for the launchers, which set it on every
   // screen (the reset question follows the live setting instead, which the
   // screen itself may just have changed).

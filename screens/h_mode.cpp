@@ -142,8 +142,8 @@ void CHMode::EndRun() {
     m_pText->ClearBacklog();
     m_pText->ClearPageText();
   }
-  if (m_pTables) {
-    if (CTextWindow* w = m_pTables->CurrentWindow()) w->HomeText();
+  if (CObjectTables* tables = GetObjectTables()) {
+    if (CTextWindow* w = tables->CurrentWindow()) w->HomeText();
   }
   if (!CheckKey(KEY_CTRL)) ResetRunMode();
   if (m_pScreenWord) *m_pScreenWord = m_nKeptScreenWord;

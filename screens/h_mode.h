@@ -13,7 +13,6 @@
 
 class CArc;
 class CMessageText;
-class CObjectTables;
 class CScriptEngine;
 class ValueList;
 
@@ -77,14 +76,13 @@ class CHMode : public IProgMode {
 
   // Set by the launcher: no fade steps; the archive of the list files (null:
   // loose files only); the script engine whose "reg" takes the choice and
-  // whose music words a replay clears; the message text and tables whose
+  // whose music words a replay clears; the message text whose
   // page is emptied for the replay; the engine's per-screen word, kept at 0
   // while the gallery runs; the music attenuation the fade starts from.
   std::int32_t m_bNoEffect = 0;
   CArc* m_pScriptArc = nullptr;
   CScriptEngine* m_pScript = nullptr;
   CMessageText* m_pText = nullptr;
-  CObjectTables* m_pTables = nullptr;
   std::int32_t* m_pScreenWord = nullptr;
   std::int32_t m_nBgmVolume = 0;
 
