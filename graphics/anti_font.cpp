@@ -64,10 +64,11 @@ LogFontA MakeLogFont(const char* faceCp932, int height, int weight) {
   return f;
 }
 
-std::int32_t MakeMessageFont(const char* faceCp932, std::int32_t size) {
+std::int32_t MakeMessageFont(const char* faceCp932, std::int32_t size, LogFontA* made) {
   LogFontA lf = MakeLogFont(faceCp932 ? faceCp932 : "", size, 700);
   CAntiFont& font = GetAntiFont();
   font.SetFont(lf);
+  if (made) *made = lf;  // as the renderer took it (a height above its limit cut)
   return font.CellWidth();
 }
 

@@ -48,9 +48,10 @@ struct LogFontA {
 };
 // The engine's usual text font: the face at `height`, weight 700, Shift-JIS.
 LogFontA MakeLogFont(const char* faceCp932, int height, int weight = 700);
-// The message font: `faceCp932` at `size`, bold, made the renderer's font.
-// Returns its cell width, which the script takes as its letter spacing.
-std::int32_t MakeMessageFont(const char* faceCp932, std::int32_t size);
+// The message font: `faceCp932` at `size`, bold, made the renderer's font;
+// `made` (when given) takes the record it was made from. Returns its cell
+// width, which the script takes as its letter spacing.
+std::int32_t MakeMessageFont(const char* faceCp932, std::int32_t size, LogFontA* made = nullptr);
 
 // What the renderer draws with: one face at one size. The real one is the
 // platform's font; tests put in rasterisers whose output they know.

@@ -232,9 +232,8 @@ void DrawGlyphCoverage(VirtualScreen* screen, const std::uint8_t* coverage, int 
 
 void SetScreenFont(const char* faceCp932, VirtualScreen* screen, int height) {
   if (!screen) return;
-  screen->m_LogFont = MakeLogFont(faceCp932 ? faceCp932 : "", height, 700);
+  MakeMessageFont(faceCp932, height, &screen->m_LogFont);
   CAntiFont& font = GetAntiFont();
-  font.SetFont(screen->m_LogFont);
   // Only its being positive matters to the callers.
   GlyphCoverage cov;
   screen->m_nGlyphBufferSize = static_cast<int>(font.GetGlyph(0x81A1, &cov) * 10);
