@@ -76,11 +76,7 @@ constexpr std::size_t kListMaxBytes = 16u << 20;
 constexpr int kScreenW = 1024;
 constexpr int kScreenH = 600;
 
-std::string ListName(int n) {
-  char name[32];
-  std::snprintf(name, sizeof name, "cglist%02d.dat", n);
-  return name;
-}
+constexpr const char* kListStem = "cglist";
 
 std::string BackgroundName(int category) {
   char name[32];
@@ -172,17 +168,13 @@ void CCGMode::ReleaseRun() {
 // ------------------------------------------------------------ lists
 
 void CCGMode::CountCGLists() {
-  m_nCategoryCount = 0;
-  for (int n = 0; n < 10; ++n) {
-    const std::string name = ListName(n);
-    if (GalleryListExists(name, m_pScriptArc)) ++m_nCategoryCount;
-  }
+  m_nCategoryCount = CountGalleryLists(kListStem, m_pScriptArc);
 }
 
 int CCGMode::LoadCGList() {
   m_Records.clear();
   m_nGroups = 0;
-  const std::string name = ListName(m_nCategory);
+  const std::string name = GalleryListName(kListStem, m_nCategory);
   std::vector<std::uint8_t> data;
   const ListRead read = ReadGalleryList(name, m_pScriptArc, kListMaxBytes, &data);
   if (read == ListRead::TooLarge) {

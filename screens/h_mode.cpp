@@ -40,11 +40,7 @@ constexpr int kScreenW = 1024;
 constexpr int kScreenH = 600;
 constexpr std::size_t kListMaxBytes = 1u << 20;
 
-std::string ListName(int n) {
-  char name[32];
-  std::snprintf(name, sizeof name, "hmlist%02d.dat", n);
-  return name;
-}
+constexpr const char* kListStem = "hmlist";
 
 CSoundSystem* SoundDevice() {
   CSoundSystem* snd = GetSoundSystem();
@@ -154,17 +150,13 @@ void CHMode::EndRun() {
 
 void CHMode::CountCategories() {
   if (m_nPage == -1) m_nCategory = 0;
-  m_nCategoryCount = 0;
-  for (int n = 0; n < 10; ++n) {
-    const std::string name = ListName(n);
-    if (GalleryListExists(name, m_pScriptArc)) ++m_nCategoryCount;
-  }
+  m_nCategoryCount = CountGalleryLists(kListStem, m_pScriptArc);
 }
 
 int CHMode::LoadSceneList() {
   m_Records.clear();
   m_nScenes = 0;
-  const std::string name = ListName(m_nCategory);
+  const std::string name = GalleryListName(kListStem, m_nCategory);
   std::vector<std::uint8_t> data;
   const ListRead read = ReadGalleryList(name, m_pScriptArc, kListMaxBytes, &data);
   if (read == ListRead::TooLarge) {

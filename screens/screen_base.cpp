@@ -1,6 +1,7 @@
 #include "screens/screen_base.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "framework/arc.h"
@@ -323,8 +324,22 @@ bool MakeWorkSurfaces(std::initializer_list<WorkSurface> surfaces) {
 
 // ------------------------------------------------------------ gallery lists
 
+std::string GalleryListName(const char* stem, int category) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%02d.dat", stem, category);
+  return name;
+}
+
 bool GalleryListExists(const std::string& name, CArc* scriptArc) {
   return pl::FileExists("K:\\" + name) || (scriptArc && scriptArc->GetSize(name) != -1);
+}
+
+int CountGalleryLists(const char* stem, CArc* scriptArc) {
+  int count = 0;
+  for (int n = 0; n < kGalleryCategories; ++n) {
+    if (GalleryListExists(GalleryListName(stem, n), scriptArc)) ++count;
+  }
+  return count;
 }
 
 ListRead ReadGalleryList(const std::string& name, CArc* scriptArc, std::size_t maxBytes,

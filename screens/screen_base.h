@@ -224,7 +224,13 @@ bool MakeWorkSurfaces(std::initializer_list<WorkSurface> surfaces);
 
 // The galleries' list files ("cglist%02d.dat", "hmlist%02d.dat"): a loose
 // file of the program folder first, else the script archive's member.
+inline constexpr int kGalleryCategories = 10;
+// The list file of a category: `stem` and the category in two digits.
+std::string GalleryListName(const char* stem, int category);
 bool GalleryListExists(const std::string& name, CArc* scriptArc);
+// How many of the categories have a list (not only the first ones: a gap
+// does not end the count).
+int CountGalleryLists(const char* stem, CArc* scriptArc);
 enum class ListRead { Ok, Missing, TooLarge, Unreadable };
 // The whole list into `out`: Missing when it is neither loose nor in the
 // archive; TooLarge for an archive member above `maxBytes`; Unreadable for
