@@ -132,7 +132,7 @@ bool CMessageText::NeedsOwnPage(const CTextWindow& w, bool named) const {
 
 bool CMessageText::BreakPage(CTextWindow& w, const TextPen* last) {
   SceneState& s = Scene();
-  if (IsSkipping() || TextSpeed() >= 4) {
+  if (!PlayerReadsEachLine(TextSpeed())) {
     // Nobody reads it now: the text goes on on a new page at once.
     StartNewPage(w, m_Tables.CurrentIndex(), false);
     RevealFrame(m_Eng).m_nLineStart = RevealFrame(m_Eng).m_nCursor;
@@ -492,7 +492,7 @@ void CMessageText::EndOfLine(CTextWindow& w, std::size_t cursor) {
   // The reveal is over: nothing may run it again for this line.
   PopPendingOp();
   SceneState& s = Scene();
-  if (PlayerReads() && TextSpeed() < 4) {
+  if (PlayerReadsEachLine(TextSpeed())) {
     if (s.m_nPendingState != PND_BACKLOG) s.m_nPendingState = PND_PROMPT_PAGE;
     EndFastRun();
   } else {
@@ -600,7 +600,7 @@ void CMessageText::ShowTextStep() {
         // The line's own backlog record took the cue when it was added; the
         // next record must not take it again.
         const std::string voice = sjis::CutBounded(cv->text + std::string(cue), kVoiceNameSize - 1);
-        if (PlayerReads() && TextSpeed() < 4) m_pHost->PlayVoice(voice);
+        if (PlayerReadsEachLine(TextSpeed())) m_pHost->PlayVoice(voice);
         continue;
       } else if (e == 'N' || e == 'n') {
         cur += 2;

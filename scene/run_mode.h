@@ -25,6 +25,10 @@ bool PlayerReads();
 // The player reads at the text's own pace: one character at a time, and a
 // `pause` waits for its click.
 bool PlayerReadsAtPace();
+// The player reads each line as it comes: not skipping, at a text speed
+// that stops at a line's end (below 4). Voices play, a line end and a full
+// page wait for the click.
+bool PlayerReadsEachLine(std::int32_t textSpeed);
 bool InSkipMode();
 
 // --- changes

@@ -221,7 +221,7 @@ void CmdCvon(CScriptEngine& eng, CScriptFrame&) {
   if (CMessageText* text = Presentation().m_pText) text->SetVoiceName(name);
   const CSettings* s = Presentation().m_pSettings;
   const std::int32_t textSpeed = s ? s->m_nTextSpeed : 0;
-  bool play = PlayerReads() && textSpeed < 4;
+  bool play = PlayerReadsEachLine(textSpeed);
   if (!play && s && s->m_bSkipReadOnly == 1) {
     const ValueNode* mark = eng.m_Root.m_pReadMark;
     const bool read = mark && static_cast<std::int64_t>(mark->nValue) > static_cast<std::int64_t>(eng.m_Root.m_nLine) + 1;
