@@ -161,7 +161,7 @@ int CKivBase::InitApplication(pl::Window* hWnd, void*) {
   pl::GetScreenSize(&sw, &sh);
   if (GetDisplayMode() == 0 && sw == 1024) SetDisplayModeWord(2);
   // 7.
-  m_pMenu = pl::LoadMenu(101);
+  m_pMenu = pl::LoadMenu(kMainMenu);
   SetMenuHandle(m_pMenu.get());
   if (GetDisplayMode() == 0 && m_pMenu) {
     pl::SetMenu(hWnd, m_pMenu.get());

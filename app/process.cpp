@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/kiv_base.h"
+#include "engine/engine_host.h"
 #include "framework/cpu.h"
 #include "framework/d3d_screen.h"
 #include "framework/ddraw.h"
@@ -67,7 +68,7 @@ int Startup(CAppBase& app, void* hInstance) {
   }
   app.m_pWindow->Hooks().Add(&app);
   // 7.
-  app.m_pMenu = pl::LoadMenu(101);
+  app.m_pMenu = pl::LoadMenu(kMainMenu);
   WindowCreateRecord rec;
   rec.hInstance = hInstance;
   rec.hMenu = app.m_pMenu.get();

@@ -9,7 +9,8 @@
 
 class CArc;
 
-// Menu 101's commands.
+// The main window's menu (a resource) and its commands.
+inline constexpr int kMainMenu = 101;
 enum : std::uint32_t {
   IDM_VERSION = 111,
   IDM_TITLE = 112,
