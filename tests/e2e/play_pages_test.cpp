@@ -114,7 +114,8 @@ struct PlayPages : kvtest::PlayDriver {
       return best - light(x + dx * 10, y + dy * 10) >= 120;
     };
     int points = 0, missing = 0, mx = -1, my = -1;
-    const std::vector<Rect> cursors = Cursors();
+    std::vector<Rect> cursors = Cursors();
+    for (const Rect& b : Furniture()) cursors.push_back(b);
     auto probe = [&](int x, int y, int dx, int dy) {
       // The plate's body (inside its rounded box) stands over the frame.
       if (plate && x >= box.x + 2 && x < box.x + box.w - 2 && y >= box.y + 18 && y < box.y + box.h - 4) return;
@@ -411,6 +412,29 @@ struct PlayPages : kvtest::PlayDriver {
     });
   }
 
+  // At a pause: a click on the window's save button ends it as any click
+  // does (a pause takes no save), and no screen opens on the way to the
+  // route's moment `k`.
+  void SaveButtonPassesThePause(const kvtest::RouteWalker& route, std::size_t k) {
+    auto at = std::make_shared<pl::Point>();
+    DoSettled(
+        "the save button at the pause",
+        [this, at] { return State() == PND_PAUSE && StoryWaits() && WindowButton("savemenu", at.get()); },
+        [this, at] { Click(*at); });
+    auto opened = std::make_shared<bool>(false);
+    Do(
+        "past the pause",
+        [this, &route, k, opened] {
+          *opened = *opened || ScreenOpen();
+          if (ScreenOpen() && fake.pumps % 200 == 0) RightClick();
+          return AtMoment(route.moments[k]);
+        },
+        [this, opened] {
+          ++checked;
+          if (*opened) faults.push_back("the save button at the pause opened a screen");
+        },
+        60000);
+  }
   // Watches the screen from now until the route's moment `k`: the
   // longest time (virtual ms) the whole screen stood white or black.
   void WatchFadeHeld(const kvtest::RouteWalker& route, std::size_t k, char held, int atLeastMs, const std::string& what) {
@@ -573,10 +597,12 @@ TEST_F(PlayPages, EveryPageOfBothRoutesShowsItsSpeakerAndItsLinesAfterLoadsRetur
   const std::size_t full = MomentWith(a, "うん。きょうはね");
   const std::size_t chooseA = MomentWith(a, "それで、これからどうする");
   const std::size_t town = MomentWith(a, "夜の町。");
-  // Chapter 2's card (its text goes on without a click; a pause waits).
+  // Chapter 2's card (its text goes on without a click; a pause waits)
+  // and chapter 3's (a text line with its click wait).
   std::size_t card = a.moments.size();
   for (std::size_t k = 0; k < a.moments.size() && card == a.moments.size(); ++k)
     if (a.moments[k].pause) card = k;
+  const std::size_t card3 = MomentWith(a, "第三章");
   // The page before the lightning; the narration that opens a page before
   // Sora speaks; the umbrella; the snow.
   const std::size_t thunder = MomentWith(a, "時計の音");
@@ -639,14 +665,11 @@ TEST_F(PlayPages, EveryPageOfBothRoutesShowsItsSpeakerAndItsLinesAfterLoadsRetur
   LoadFromTitle(0);
   ReadTo(a, town, "after loading slot 1:", Came::kRedrawn);
   ClickOn("past the loaded page");
-  // Chapter 2's card: slot 5 saved there.
+  // Chapter 2's card: a pause, which any click passes, on the window's
+  // save button too, without a screen.
   ReadRange(a, town + 1, card, "route A");
   ReadTo(a, card, "route A");
-  BeginDetour();
-  SaveInto(4);
-  ReadTo(a, card, "after the save screen at the card:", Came::kRedrawn);
-  EndDetour(false);
-  ClickOn("past the card");
+  SaveButtonPassesThePause(a, card + 1);
   // The lightning: the screen stands white between the fade out and in.
   ReadRange(a, card + 1, thunder + 1, "route A");
   WatchFadeHeld(a, thunder + 1, 'w', 100, "the lightning");
@@ -665,8 +688,16 @@ TEST_F(PlayPages, EveryPageOfBothRoutesShowsItsSpeakerAndItsLinesAfterLoadsRetur
   ReadTo(a, ch2, "after loading slot 2:", Came::kRedrawn);
   ClickOn("past the loaded page");
   // Chapter 3 comes out of black: the screen stands black a while first.
-  ReadRange(a, ch2 + 1, ch3, "route A");
-  WatchFadeHeld(a, ch3, 'b', 100, "the blackout of chapter 3");
+  // Its card: slot 5 saved there.
+  ReadRange(a, ch2 + 1, card3, "route A");
+  WatchFadeHeld(a, card3, 'b', 100, "the blackout of chapter 3");
+  ReadTo(a, card3, "route A");
+  BeginDetour();
+  SaveInto(4);
+  ReadTo(a, card3, "after the save screen at the card:", Came::kRedrawn);
+  EndDetour(false);
+  ClickOn("past the card");
+  ReadRange(a, card3 + 1, ch3, "route A");
   // Saved on its first page, the title, the slot again.
   ReadTo(a, ch3, "route A");
   SaveInto(2);
@@ -688,9 +719,9 @@ TEST_F(PlayPages, EveryPageOfBothRoutesShowsItsSpeakerAndItsLinesAfterLoadsRetur
   EndDetour(true);
   BeginDetour();
   LoadFromTitle(4);
-  ReadTo(a, card, "after loading slot 5:", Came::kRedrawn);
+  ReadTo(a, card3, "after loading slot 5:", Came::kRedrawn);
   ClickOn("past the loaded card");
-  ReadTo(a, card + 1, "after loading slot 5:");
+  ReadTo(a, card3 + 1, "after loading slot 5:");
   ReturnToTitle("the loaded card");
   EndDetour(true);
   // Route B.
