@@ -39,46 +39,6 @@ std::uint8_t To8(std::int32_t v) { return static_cast<std::uint8_t>(std::clamp<s
 
 bool Named(const CLayerImage& rec) { return rec.m_szName[0] != '\0'; }
 
-// The text lines of a page text, as the interpreter handed them to the
-// backlog. The reveal puts a break (a backslash and 'n') after each
-// finished line: the same two bytes as a break inside a line, which the
-// script reader also puts between the lines of a text it joins. A break
-// before a speaker name or an escape ends a line (the reader joins no line
-// that starts so). A break before anything else is kept in the line: a
-// joined text is one line, as it was; two lines that only commands kept
-// apart become one record, drawn without the gap between records. A
-// continuation ('i') ends a line and stays in it, as the page end does. A
-// break right before another ending one is an empty line of the novel
-// mode, whose record is the break itself.
-std::vector<std::string> PageLines(std::string_view page) {
-  using namespace textscan;
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; !AtEnd(page, i);) {
-    char e = 0;
-    if (EscapeAt(page, i, &e)) {
-      const std::size_t next = i + 2;
-      if (page[i] == '\\' && e == 'n' && (AtEnd(page, next) || page[next] == '[' || page[next] == '\\')) {
-        if (!line.empty() || !AtEnd(page, next)) lines.push_back(line.empty() ? std::string("\\n") : line);
-        line.clear();
-      } else {
-        line.append(page, i, 2);
-        if (e == 'i') {
-          lines.push_back(line);
-          line.clear();
-        }
-      }
-      i = next;
-      continue;
-    }
-    const std::size_t n = std::max<std::size_t>(1, sjis::CharLen(page, i));
-    line.append(page, i, n);
-    i += n;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 }  // namespace
 
 CSlotScene::CSlotScene(CObjectTables& tables, CMessageText& text) : m_Tables(tables), m_Text(text) {}
@@ -154,7 +114,9 @@ void CSlotScene::CaptureWindow(const CTextWindow& w, SlotWindow* out) const {
 }
 
 void CSlotScene::CaptureSlot(SlotData* slot) {
-  slot->pageText = m_Text.PageText();
+  // What the window shows: at the prompt of a full page, the part of the
+  // line revealed on it too.
+  slot->pageText = m_Text.ShownText();
   slot->voice = NewestBacklogVoice();
   // The play modes and the names last requested on each kind's channel.
   if (CSoundSystem* snd = GetSoundSystem()) {
@@ -548,17 +510,9 @@ void CSlotScene::FinishRestore(const SlotData& slot, bool quickSlot) {
   // The backlog of the story being left goes; the page in front of the
   // player is the first page of the loaded one.
   m_Text.ClearBacklog();
-  m_Text.SetVoiceName({});
-  const std::vector<std::string> lines = PageLines(slot.pageText);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    // The saved voice is the newest record's: the page's last line (the
-    // line a save is taken on), unless its own cue names one.
-    if (i + 1 == lines.size()) m_Text.SetVoiceName(slot.voice);
-    m_Text.AddBacklogLine(lines[i]);
-  }
-  // Without a page the saved voice stays the current one: the next record
-  // takes it.
-  if (lines.empty()) m_Text.SetVoiceName(slot.voice);
+  // At the prompt of a full page the saved line goes on after the cursor.
+  if (slot.pendingState == PND_PROMPT_PAGE) m_Text.ResumeFullPage();
+  m_Text.BacklogFromPage(slot.pageText, slot.voice);
   SetAutoDeadline(static_cast<std::uint32_t>(slot.pageText.size() / 2));
   ComposeLoadedScene(slot);
   if (quickSlot) {

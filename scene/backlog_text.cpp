@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "engine/script_engine.h"
 #include "framework/sjis.h"
@@ -6,6 +8,49 @@
 #include "scene/text_scan.h"
 
 using namespace textscan;
+
+namespace {
+
+// The text lines of a page text, as the interpreter handed them to the
+// backlog. The reveal puts a break (a backslash and 'n') after each
+// finished line: the same two bytes as a break inside a line, which the
+// script reader also puts between the lines of a text it joins. A break
+// before a speaker name or an escape ends a line (the reader joins no line
+// that starts so). A break before anything else is kept in the line: a
+// joined text is one line, as it was; two lines that only commands kept
+// apart become one record, drawn without the gap between records. A
+// continuation ('i') ends a line and stays in it, as the page end does. A
+// break right before another ending one is an empty line of the novel
+// mode, whose record is the break itself.
+std::vector<std::string> PageLines(std::string_view page) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; !AtEnd(page, i);) {
+    char e = 0;
+    if (EscapeAt(page, i, &e)) {
+      const std::size_t next = i + 2;
+      if (page[i] == '\\' && e == 'n' && (AtEnd(page, next) || page[next] == '[' || page[next] == '\\')) {
+        if (!line.empty() || !AtEnd(page, next)) lines.push_back(line.empty() ? std::string("\\n") : line);
+        line.clear();
+      } else {
+        line.append(page, i, 2);
+        if (e == 'i') {
+          lines.push_back(line);
+          line.clear();
+        }
+      }
+      i = next;
+      continue;
+    }
+    const std::size_t n = std::max<std::size_t>(1, sjis::CharLen(page, i));
+    line.append(page, i, n);
+    i += n;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
 
 int CMessageText::ParseTextLine(const CTextWindow& win, std::string_view text, bool* any) {
   TextPen w = TextPen::Of(win);
@@ -161,6 +206,24 @@ ValueNode* CMessageText::DrawHistoryPage(ValueNode* first, int mouseX, int mouse
     if (endsPage) break;
   }
   return hovered;
+}
+
+void CMessageText::BacklogFromPage(std::string_view page, std::string_view voice) {
+  SetVoiceName({});
+  std::vector<std::string> lines = PageLines(page);
+  // A page whose line waits on its full page holds only the part of that
+  // line shown so far; its record is the whole line, as when it began.
+  const CTextWindow* w = m_Tables.CurrentWindow();
+  if (w && w->m_Page.breakWaits && !lines.empty()) lines.back() = m_Eng.m_LineBuf;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // The saved voice is the newest record's: the page's last line (the
+    // line a save is taken on), unless its own cue names one.
+    if (i + 1 == lines.size()) SetVoiceName(voice);
+    AddBacklogLine(lines[i]);
+  }
+  // Without a page the saved voice stays the current one: the next record
+  // takes it.
+  if (lines.empty()) SetVoiceName(voice);
 }
 
 void CMessageText::ClearBacklog() {

@@ -294,6 +294,9 @@ void RedrawMessageWindow(int sourceLayer, CTextWindow& w, int destinationLayer) 
   // 2.
   int nw = 0, nh = 0;
   NamePlateSize(&nw, &nh);
+  // A page without a plate: the plate of an earlier page goes, back to the
+  // scene under it.
+  if (!w.m_Page.plate) CopyRect(GetVirtualScreen(2), dst, w.m_nX - 6, w.m_nY - 21, nw, nh);
   CopyRect(src, dst, w.m_nX, w.m_nY, nw, nh);
   CopyRect(src, dst, w.m_nX, w.m_nY, w.m_nWidth, w.m_nHeight);
   // 3.
@@ -346,7 +349,7 @@ void RedrawMessageWindow(int sourceLayer, CTextWindow& w, int destinationLayer) 
 }
 
 void DrawWindowDecoration(CTextWindow& w, VirtualScreen* destination, const VirtualScreen* source) {
-  if (!destination) return;
+  if (!destination || !w.m_Page.plate) return;
   const ScenePresentation& p = Presentation();
   if (!source) source = GetVirtualScreen(p.m_bRasterOn ? 2 : 1);
   int nw = 0, nh = 0;
@@ -378,8 +381,14 @@ void RedrawTextWindow(CTextWindow& w, int sourceLayer, bool present) {
     PresentRect(0, 0, kScreenWidth, kScreenHeight, 0, 0, nullptr);
     return;
   }
-  const int x0 = std::max(0, static_cast<int>(w.m_nX)), y0 = std::max(0, static_cast<int>(w.m_nY));
-  const int x1 = std::min(kScreenWidth, w.m_nX + w.m_nWidth), y1 = std::min(kScreenHeight, w.m_nY + w.m_nHeight);
+  // With the plate's place, which the redraw laid again too.
+  int nw = 0, nh = 0;
+  NamePlateSize(&nw, &nh);
+  const bool plate = nw > 0 && nh > 0;
+  const int x0 = std::max(0, plate ? std::min(w.m_nX - 6, static_cast<int>(w.m_nX)) : w.m_nX);
+  const int y0 = std::max(0, plate ? std::min(w.m_nY - 21, static_cast<int>(w.m_nY)) : w.m_nY);
+  const int x1 = std::min(kScreenWidth, std::max(w.m_nX + w.m_nWidth, plate ? w.m_nX - 6 + nw : 0));
+  const int y1 = std::min(kScreenHeight, std::max(w.m_nY + w.m_nHeight, plate ? w.m_nY - 21 + nh : 0));
   if (x1 > x0 && y1 > y0) PresentRect(x0, y0, x1 - x0, y1 - y0, x0, y0, nullptr);
 }
 

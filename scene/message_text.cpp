@@ -82,6 +82,7 @@ TextPen TextPen::Of(const CTextWindow& w) {
   // Nothing would ever wrap at 0.
   p.charsPerLine = std::max<int>(1, w.m_nCharsPerLine);
   p.linesPerPage = std::max<int>(1, w.m_nLinesPerPage);
+  p.firstRow = w.m_Page.firstRow;
   return p;
 }
 
@@ -90,6 +91,7 @@ void TextPen::StoreTo(CTextWindow& w) const {
   w.m_nCursorY = static_cast<std::int16_t>(std::clamp(cursorY, -32768, 32767));
   w.m_nColumn = static_cast<std::uint8_t>(std::clamp(column, 0, 255));
   w.m_nLine = static_cast<std::uint8_t>(std::clamp(line, 0, 255));
+  if (wrapped) w.m_Page.wrapped = true;
 }
 
 int CMessageText::PitchX(const TextPen& p) const { return p.charGap + m_Eng.m_nLetterSpacing; }
@@ -111,34 +113,17 @@ void CMessageText::NextLine(TextPen& p) const {
 }
 
 void CMessageText::NextLine(CTextWindow& w) const {
-  TextPen p = PenOf(w);
+  TextPen p = TextPen::Of(w);
   NextLine(p);
   p.StoreTo(w);
-  NoteWrap(w, p);
 }
 
-void CMessageText::NoteWrap(const CTextWindow& w, const TextPen& p) const {
-  if (p.wrapped && &w == m_Tables.WindowAt(m_Tables.CurrentIndex())) m_bRowsWrapped = true;
-}
-
-TextPen CMessageText::PenOf(const CTextWindow& w) const {
-  TextPen p = TextPen::Of(w);
-  if (&w == m_pFirstRowWindow) p.firstRow = m_nFirstRow;
-  return p;
-}
-
-void CMessageText::SetFirstRow(const CTextWindow& w, int row) {
-  m_pFirstRowWindow = &w;
-  m_nFirstRow = row;
-}
-
-bool CMessageText::RowsUsedUp(const CTextWindow& w, bool named) const {
+bool CMessageText::NeedsOwnPage(const CTextWindow& w, bool named) const {
   if (m_strPage.empty()) return false;
   // The rows ran out and went back over the page's text; a speaker's text
   // goes one row below the pen, after the name.
-  if (m_bRowsWrapped) return true;
-  const TextPen p = PenOf(w);
-  return named && p.line + 1 >= p.linesPerPage;
+  if (w.m_Page.wrapped) return true;
+  return named && (!w.m_Page.plate || w.m_nLine + 1 >= std::max<int>(1, w.m_nLinesPerPage));
 }
 
 bool CMessageText::BreakPage(CTextWindow& w, const TextPen* last) {
@@ -157,25 +142,32 @@ bool CMessageText::BreakPage(CTextWindow& w, const TextPen* last) {
     w.m_nPageCursorX = w.m_nPromptCursorX = static_cast<std::int16_t>(x);
     w.m_nPageCursorY = w.m_nPromptCursorY = static_cast<std::int16_t>(last->cursorY);
   }
-  m_bPageBreak = true;
+  w.m_Page.breakWaits = true;
   if (s.m_nPendingState != PND_BACKLOG) s.m_nPendingState = PND_PROMPT_PAGE;
   s.m_nRunMode = RUN_NORMAL;
   return true;
 }
 
-void CMessageText::StartNewPage(CTextWindow& w, std::int32_t index, bool named) {
-  // A line without a name of its own goes on under the last speaker, on
-  // the row where the old page's text began.
-  const bool underName = !named && &w == m_pFirstRowWindow && m_nFirstRow > 0;
+std::string CMessageText::LineSpeaker() const {
+  const std::string& line = m_Eng.m_LineBuf;
+  if (!line.empty() && line[0] == '[') return m_strLineName;
   bool leading = false;
-  const std::string speaker = underName ? LastSpeaker(m_strPage, &leading) : std::string();
+  return LastSpeaker(m_strPage, &leading);
+}
+
+void CMessageText::StartNewPage(CTextWindow& w, std::int32_t index, bool named) {
+  // A line without a name of its own at the page's start goes on under the
+  // speaker, on the row where the old page's text began.
+  const bool underName = !named && w.m_Page.firstRow > 0;
+  const std::string speaker = underName ? LineSpeaker() : std::string();
   ClearPageText();
   w.HomeText();
+  w.m_Page.plate = named || underName;
   m_pHost->RedrawWindow(index, true);
   if (!underName) return;
   PutText(w, index, speaker, true);
   NextLine(w);
-  SetFirstRow(w, w.m_nLine);
+  w.m_Page.firstRow = w.m_nLine;
   AppendPageText("[" + speaker + "]");
 }
 
@@ -196,10 +188,9 @@ void CMessageText::AfterChar(TextPen& p, std::string_view text, std::size_t next
 }
 
 void CMessageText::AfterChar(CTextWindow& w, std::string_view text, std::size_t next, int bytes) const {
-  TextPen p = PenOf(w);
+  TextPen p = TextPen::Of(w);
   AfterChar(p, text, next, bytes);
   p.StoreTo(w);
-  NoteWrap(w, p);
 }
 
 std::uint32_t CMessageText::TextColour() const {
@@ -245,10 +236,9 @@ void CMessageText::DrawTextChar(int x, int y, const char* ch, int bytes, std::ui
 void CMessageText::DrawTextAtOnce(std::string_view text, CTextWindow& w) { DrawTextAtOnce(text, w, TextColour()); }
 
 void CMessageText::DrawTextAtOnce(std::string_view text, CTextWindow& w, std::uint32_t colour) {
-  TextPen p = PenOf(w);
+  TextPen p = TextPen::Of(w);
   DrawTextAtOnce(text, p, colour);
   p.StoreTo(w);
-  NoteWrap(w, p);
 }
 
 void CMessageText::DrawTextAtOnce(std::string_view text, TextPen& w, std::uint32_t colour) {
@@ -356,6 +346,7 @@ void CMessageText::PresentWindow(const CTextWindow& w) {
 
 void CMessageText::PrepareTextLine(std::string_view name) {
   m_strName = sjis::CutBounded(name, 255);
+  m_strLineName = m_strName;
   m_bVoiceReported = false;
   RevealFrame(m_Eng).m_nLineStart = 0;
 }
@@ -376,13 +367,45 @@ void CMessageText::AppendPageText(std::string_view text) {
   AppendBounded(m_strPage, text, kPageTextMax);
 }
 
+std::string CMessageText::ShownText() const {
+  std::string shown = m_strPage;
+  const std::string& line = m_Eng.m_LineBuf;
+  if (!IsMessageText(line)) return shown;
+  const CScriptFrame& f = m_Eng.DeepestFrame();
+  const std::size_t from = std::min(f.m_nLineStart, line.size());
+  const std::size_t to = std::min(f.m_nCursor, line.size());
+  if (to > from) shown.append(line, from, to - from);
+  return shown;
+}
+
+std::uint32_t CMessageText::StateAfterPrompt() const {
+  const CTextWindow* w = m_Tables.CurrentWindow();
+  return w && w->m_Page.breakWaits ? PND_TYPING : 0u;
+}
+
+bool CMessageText::ResumeFullPage() {
+  CTextWindow* w = Current();
+  const std::string& line = m_Eng.m_LineBuf;
+  const std::size_t cur = m_Eng.DeepestFrame().m_nCursor;
+  if (!w || !IsMessageText(line) || AtEnd(line, cur) || LoneEscapeAt(line, cur)) return false;
+  w->m_Page.breakWaits = true;
+  // The line's own speaker, for the page the rest goes on on.
+  m_strLineName.clear();
+  if (line[0] == '[') SkipName(line, 0, &m_strLineName);
+  return true;
+}
+
+void CMessageText::ResumeReveal() {
+  const CTextWindow* w = Current();
+  if (w && w->m_Page.breakWaits) ::SetPendingOp(kTextRevealOp, m_Tables.CurrentIndex());
+}
+
 void CMessageText::ClearPageText() {
   m_strPage.clear();
   m_bPageFull = false;
-  m_pFirstRowWindow = nullptr;
-  m_nFirstRow = 0;
-  m_bRowsWrapped = false;
-  m_bPageBreak = false;
+  for (std::int32_t i = 0; i < m_Tables.WindowCount(); ++i) {
+    if (CTextWindow* w = m_Tables.WindowAt(i)) w->m_Page.NewPage();
+  }
 }
 
 void CMessageText::ResetTextState() {
@@ -396,7 +419,7 @@ void CMessageText::SetVoiceName(std::string_view name) {
 
 void CMessageText::PlaceCursors(CTextWindow& w) {
   if (w.m_nPageCursorFixed != -1) return;
-  TextPen at = PenOf(w);
+  TextPen at = TextPen::Of(w);
   if (at.column >= at.charsPerLine) NextLine(at);
   w.m_nPageCursorX = static_cast<std::int16_t>(at.cursorX);
   w.m_nPageCursorY = static_cast<std::int16_t>(at.cursorY);
@@ -452,6 +475,20 @@ void CMessageText::EndOfLine(CTextWindow& w, std::size_t cursor) {
   }
 }
 
+bool CMessageText::RevealChar(CTextWindow& w, std::string_view text, std::size_t& cur, int bytes) {
+  const int x = w.m_nX + w.m_nCursorX, y = w.m_nY + w.m_nCursorY;
+  DrawTextChar(x, y, text.data() + cur, bytes);
+  PresentChar(x, y, bytes);
+  cur += static_cast<std::size_t>(bytes);
+  // Where the cursors would go after this character on its own row.
+  TextPen before = TextPen::Of(w);
+  if (bytes != 2) before.cursorX += PitchX(before) / 2 + 1 - PitchX(before);
+  const bool wrapped = w.m_Page.wrapped;
+  AfterChar(w, text, cur, bytes);
+  // Wrapped past the last row by its own length: the page is full.
+  return !wrapped && w.m_Page.wrapped && BreakPage(w, &before);
+}
+
 void CMessageText::ShowTextStep() {
   SceneState& s = Scene();
   CTextWindow* w = Current();
@@ -489,9 +526,8 @@ void CMessageText::ShowTextStep() {
   const std::string& buf = m_Eng.m_LineBuf;
   const std::string_view text(buf);
   std::size_t& cur = f.m_nCursor;
-  if (m_bPageBreak) {
+  if (w->m_Page.breakWaits) {
     // The click on the full page came: the text goes on on a page of its own.
-    m_bPageBreak = false;
     StartNewPage(*w, index, false);
     f.m_nLineStart = cur;
   }
@@ -503,24 +539,26 @@ void CMessageText::ShowTextStep() {
     bool shown = false;
     char e = 0;
     const std::size_t n = sjis::CharLen(text, cur);
-    if (cur == 0 && RowsUsedUp(*w, text[0] == '[')) StartNewPage(*w, index, text[0] == '[');
+    if (cur == 0) {
+      const bool named = text[0] == '[';
+      if (NeedsOwnPage(*w, named)) StartNewPage(*w, index, named);
+      if (m_strPage.empty() && w->m_Page.plate != named) {
+        // The page's first line says whether the plate is the page's.
+        w->m_Page.plate = named;
+        m_pHost->RedrawWindow(index, true);
+      }
+    }
     if (cur == 0 && text[0] == '[') {
       const bool pageStart = m_strPage.empty();
       cur = SkipName(text, 0, nullptr);
       PutText(*w, index, m_strName, pageStart);
       NextLine(*w);
-      if (pageStart) SetFirstRow(*w, w->m_nLine);
+      if (pageStart) w->m_Page.firstRow = w->m_nLine;
       continue;
     }
     if (EscapeAt(text, cur, &e)) {
       if (e >= '0' && e <= '9') {
-        DrawTextChar(w->m_nX + w->m_nCursorX, w->m_nY + w->m_nCursorY, buf.data() + cur, 2);
-        PresentChar(w->m_nX + w->m_nCursorX, w->m_nY + w->m_nCursorY, 2);
-        cur += 2;
-        const TextPen before = PenOf(*w);
-        const bool wrapped = m_bRowsWrapped;
-        AfterChar(*w, text, cur, 2);
-        if (!wrapped && m_bRowsWrapped && BreakPage(*w, &before)) return;
+        if (RevealChar(*w, text, cur, 2)) return;
         shown = true;
       } else if (e == 'C' || e == 'c') {
         const std::size_t j = SkipCue(text, cur + 2);
@@ -577,15 +615,7 @@ void CMessageText::ShowTextStep() {
           }
         }
       }
-      DrawTextChar(w->m_nX + w->m_nCursorX, w->m_nY + w->m_nCursorY, buf.data() + cur, static_cast<int>(n));
-      PresentChar(w->m_nX + w->m_nCursorX, w->m_nY + w->m_nCursorY, static_cast<int>(n));
-      cur += n;
-      TextPen before = PenOf(*w);
-      if (n != 2) before.cursorX += PitchX(before) / 2 + 1 - PitchX(before);
-      const bool wrapped = m_bRowsWrapped;
-      AfterChar(*w, text, cur, static_cast<int>(n));
-      // Wrapped past the last row by its own length: the page is full.
-      if (!wrapped && m_bRowsWrapped && BreakPage(*w, &before)) return;
+      if (RevealChar(*w, text, cur, static_cast<int>(n))) return;
       shown = true;
     }
     if (shown && !pageAtOnce && (s.m_nRunMode == RUN_NORMAL || s.m_nRunMode == RUN_NOSKIP)) return;
@@ -597,21 +627,22 @@ void CMessageText::ResetWindowText(const std::string* text, bool present) {
   if (!w) return;
   const std::int32_t index = m_Tables.CurrentIndex();
   w->HomeText();
-  m_pHost->RedrawWindow(index, false);
-  m_bRowsWrapped = false;  // found again by the drawing below
-  const std::string page = text ? *text : m_strPage;
+  const std::string page = text ? *text : ShownText();
   std::string_view rest(page);
-  // The plate holds the speaker of the page's last line that names one.
+  // The plate holds the speaker of the page's last line that names one; a
+  // page that opened without a name has none.
   bool leading = false;
   const std::string speaker = LastSpeaker(rest, &leading);
+  if (!page.empty()) w->m_Page.plate = leading;
+  w->m_Page.wrapped = false;  // found again by the drawing below
+  m_pHost->RedrawWindow(index, false);
   if (leading) {
     PutText(*w, index, speaker, true);
     NextLine(*w);
-    SetFirstRow(*w, w->m_nLine);
+    w->m_Page.firstRow = w->m_nLine;
     rest = rest.substr(SkipName(rest, 0, nullptr));
   } else {
-    if (!speaker.empty()) PutText(*w, index, speaker, true);
-    if (m_pFirstRowWindow == w) SetFirstRow(*w, 0);
+    w->m_Page.firstRow = 0;
   }
   DrawTextAtOnce(rest, *w);
   if (w->m_nColumn >= std::max<int>(1, w->m_nCharsPerLine)) NextLine(*w);
@@ -626,8 +657,25 @@ void CMessageText::ShowChoices(const std::vector<std::string>& choices) {
   CTextWindow* w = Current();
   if (!w) return;
   EnsureWindowShown();
+  const int cpl = std::max<int>(1, w->m_nCharsPerLine);
+  // A list that does not fit the rows left starts a page of its own, as a
+  // line of text does: a choice below the window could not be seen.
+  int rows = 0;
+  for (std::size_t k = 0; k < choices.size() && k < static_cast<std::size_t>(kChoiceSlots); ++k) {
+    const std::string& c = choices[k];
+    int chars = 0;
+    for (std::size_t i = 0; i < c.size() && c[i] != '\0';) {
+      const std::size_t n = sjis::CharLen(c, i);
+      if (n == 0) break;
+      i += n;
+      ++chars;
+    }
+    rows += std::max(1, (chars + cpl - 1) / cpl);
+  }
+  if (!m_strPage.empty() && (w->m_Page.wrapped || w->m_nLine + rows > std::max<int>(1, w->m_nLinesPerPage)))
+    StartNewPage(*w, m_Tables.CurrentIndex(), false);
   const int lineH = PitchY(TextPen::Of(*w));
-  const int width = PitchX(TextPen::Of(*w)) * std::max<int>(1, w->m_nCharsPerLine);
+  const int width = PitchX(TextPen::Of(*w)) * cpl;
   for (int i = 0; i < kChoiceSlots; ++i) {
     ChoiceRecord& r = m_Choices[static_cast<std::size_t>(i)];
     r = ChoiceRecord();
@@ -637,7 +685,6 @@ void CMessageText::ShowChoices(const std::vector<std::string>& choices) {
     r.m_nHeight = static_cast<std::int16_t>(std::clamp(lineH, 0, 32767));
   }
   m_nChoiceCount = 0;
-  const int cpl = std::max<int>(1, w->m_nCharsPerLine);
   for (const std::string& c : choices) {
     if (m_nChoiceCount >= kChoiceSlots) break;
     ChoiceRecord& r = m_Choices[static_cast<std::size_t>(m_nChoiceCount)];

@@ -104,6 +104,20 @@ class CMessageText {
 
   // --- page text and the continued-text flag
   bool IsPageTextEmpty() const { return m_strPage.empty(); }
+  // What the window shows of the page: the page text, then the part of the
+  // line being revealed that the reveal has passed.
+  std::string ShownText() const;
+  // The wait a click on the in-page prompt hands on to: the reveal again
+  // when the line waits on a full page (its rest goes on on a new page),
+  // else none (the script goes on).
+  std::uint32_t StateAfterPrompt() const;
+  // A loaded game's page at the in-page prompt whose saved line still has
+  // text after the cursor: the page was full, and the click goes on with
+  // the rest on a page of its own. False when the line is over.
+  bool ResumeFullPage();
+  // After the load's dissolve: the reveal of such a line takes the head of
+  // the operation table again, to go on after the click.
+  void ResumeReveal();
   // Appends as much as the page's room holds (cut on a character); a page
   // that runs full ends at the next line's end.
   void AppendPageText(std::string_view text);
@@ -168,6 +182,9 @@ class CMessageText {
   // --- backlog records
   void AddBacklogLine(std::string_view text);
   void ClearBacklog();
+  // The backlog of a loaded game: a record for each line of its page, the
+  // newest taking the saved voice unless its own cue names one.
+  void BacklogFromPage(std::string_view page, std::string_view voice);
   ValueList& Backlog() { return m_Backlog; }
   // Lines the text takes in a copy of a window; `any` tells whether it
   // holds a character or a line break.
@@ -187,16 +204,15 @@ class CMessageText {
   int PitchY(const TextPen& p) const;
   void NextLine(TextPen& p) const;
   void NextLine(CTextWindow& w) const;
-  // The window's pen with the first text row of its page.
-  TextPen PenOf(const CTextWindow& w) const;
-  // The pen moved on in window `w`: a wrap of the current window's rows
-  // is kept for the next line's start.
-  void NoteWrap(const CTextWindow& w, const TextPen& p) const;
-  // The page's first text row is `row` of window `w`.
-  void SetFirstRow(const CTextWindow& w, int row);
-  // A new text line at the reveal's start finds the page's rows used up:
-  // the page starts again at the top, its old text taken away.
-  bool RowsUsedUp(const CTextWindow& w, bool named) const;
+  // A new text line at the reveal's start finds no room on the page: its
+  // rows are used up, or a speaker comes onto a page that opened without a
+  // name (the plate would stand over its text). The page starts again at the
+  // top, its old text taken away.
+  bool NeedsOwnPage(const CTextWindow& w, bool named) const;
+  // The window emptied for a new page. `named`: the line that starts it
+  // draws its own name. Otherwise the page goes on under the speaker of the
+  // line being revealed (the last speaker of the page for a line without a
+  // name) when the old page had a name, on the row under it.
   void StartNewPage(CTextWindow& w, std::int32_t index, bool named);
   // A line break or a wrap with the page's rows used up and more text after it: the
   // page waits for a click (the reveal stays and goes on after it on a new
@@ -204,6 +220,14 @@ class CMessageText {
   // when it waits. `last`: the pen before a character that wrapped past
   // the last row (the cursors go after that character).
   bool BreakPage(CTextWindow& w, const TextPen* last = nullptr);
+  // One character of the line at the window's pen (`bytes` long at `cur`,
+  // a numeral escape as two): drawn, presented, the pen moved on and `cur`
+  // past it. True when the character filled the page and the reveal now
+  // waits for the click that goes on on a new page.
+  bool RevealChar(CTextWindow& w, std::string_view text, std::size_t& cur, int bytes);
+  // The speaker of the line being revealed: its own name, or the page's
+  // last speaker for a line without one.
+  std::string LineSpeaker() const;
   // After a character: the pen moves on and wraps as the line-break rules
   // say, looking at the text from `next`.
   void AfterChar(TextPen& p, std::string_view text, std::size_t next, int bytes) const;
@@ -224,16 +248,9 @@ class CMessageText {
 
   std::string m_strPage;
   bool m_bPageFull = false;
-  // The window whose page began with a speaker name, and the row its text
-  // began on (the name has the rows above it).
-  const CTextWindow* m_pFirstRowWindow = nullptr;
-  int m_nFirstRow = 0;
-  // The current window's page ran past its last row and went back.
-  mutable bool m_bRowsWrapped = false;
-  // The reveal waits on a full page; its next step starts a new one.
-  bool m_bPageBreak = false;
   bool m_bContinued = false;
   std::string m_strName;
+  std::string m_strLineName;  // the line's own speaker, kept past its brackets
   std::int32_t m_nBracketDepth = 0;
   std::uint32_t m_dwLastChar = 0;
   bool m_bHangUsed = false;

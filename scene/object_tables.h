@@ -19,6 +19,30 @@ class CScriptFrame;
 struct CWindowButton;
 
 // Field widths follow the save layout: 16-bit positions, 8-bit counters.
+// How the page a window holds is laid out beyond its pen: every drawing of
+// the page (the reveal, a redraw, a load) reads the same words, so that one
+// page has one picture.
+struct PageLayout {
+  // The page opened with a speaker's name ("[]" too): the name plate over
+  // the top row belongs to it. A page that opened without one has no plate
+  // (its text runs in the top row). A page not yet begun keeps what the
+  // last one had, so that the window does not change between two pages.
+  bool plate = true;
+  // The page's first text row: the row under a leading name, else the top
+  // one. A line that runs past the last row goes back to it.
+  int firstRow = 0;
+  // The text ran past the last row and went back over the page.
+  bool wrapped = false;
+  // The reveal waits on a full page; the click goes on with the rest of the
+  // line on a page of its own.
+  bool breakWaits = false;
+  void NewPage() {
+    firstRow = 0;
+    wrapped = false;
+    breakWaits = false;
+  }
+};
+
 struct CTextWindow {
   std::int16_t m_nX = 0, m_nY = 0, m_nWidth = 0, m_nHeight = 0;
   std::uint8_t m_nState = 2;  // 0 hidden, 1 shown, 2 made and not yet shown
@@ -45,6 +69,7 @@ struct CTextWindow {
   std::int32_t m_nPromptCursorLast = 0, m_nPromptCursorFrame = 0;
 
   std::int32_t m_bCursorShown = 0;
+  PageLayout m_Page;
   // The window's buttons in order; each image's m_pNext links the next one.
   std::vector<std::unique_ptr<CWindowButton>> m_Buttons;
   CLayerImage* FirstButton() const;

@@ -86,14 +86,6 @@ void DrawFramePart(const CTextWindow& w, VirtualScreen* target, int x, int y, in
     FadeBlitRect(dst, src, x0, y0, x1 - x0, y1 - y0, x0 - fx, y0 - fy, opacity);
 }
 
-// Whether the line in the buffer is message text (it begins with a
-// double-byte character, "@", "[" or a backslash).
-bool IsMessageLine(const std::string& line) {
-  if (line.empty()) return false;
-  const unsigned char c = static_cast<unsigned char>(line[0]);
-  return pl::IsLeadByte(c) || c == '@' || c == '[' || c == '\\';
-}
-
 // Whether the recomposition of an animated scene draws the sprite: a
 // system sprite only with the window shown, a hidden one never.
 bool DrawnInAnimatedScene(const CLayerImage& s, bool windowShown) {
@@ -368,25 +360,14 @@ int RecomposeScene() {
   }
   if (windowShown && p.m_pText) {
     CMessageText& text = *p.m_pText;
-    std::string page = text.PageText();
-    bool revealed = false;
-    if (p.m_pScript && IsMessageLine(p.m_pScript->m_LineBuf)) {
-      const CScriptFrame& f = p.m_pScript->DeepestFrame();
-      const std::string& line = p.m_pScript->m_LineBuf;
-      const std::size_t from = std::min(f.m_nLineStart, line.size());
-      const std::size_t to = std::min(f.m_nCursor, line.size());
-      if (to > from) {
-        page.append(line, from, to - from);
-        revealed = true;
-      }
-    }
+    const std::string page = text.ShownText();
     const bool wholePage = text.TextSpeed() == 3;
-    if (wholePage && page.empty() && !revealed) {
+    if (wholePage && page.empty()) {
       w->HomeText();
       RedrawTextWindow(*w, 1, false);
       if (Scene().m_nRunMode != RUN_SKIPHELD && Scene().m_nRunMode != RUN_SKIP) TextFrameHook();
     } else {
-      text.ResetWindowText(&page, false);
+      text.ResetWindowText(nullptr, false);
     }
   }
   return 1;

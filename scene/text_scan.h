@@ -71,6 +71,14 @@ inline bool IsAsciiNameByte(char c) {
 }
 
 // The line buffer of the frame whose line is being revealed.
+// Whether a line in the buffer is message text (it begins with a
+// double-byte character, "@", "[" or a backslash).
+inline bool IsMessageText(std::string_view line) {
+  if (line.empty()) return false;
+  const char c = line[0];
+  return sjis::IsLead(static_cast<unsigned char>(c)) || c == '@' || c == '[' || c == '\\';
+}
+
 inline CScriptFrame& RevealFrame(CScriptEngine& eng) { return eng.DeepestFrame(); }
 
 inline void AppendBounded(std::string& out, std::string_view s, std::size_t cap) {

@@ -195,6 +195,7 @@ int EndLoadDissolve(CBuffer& output, CBuffer& oldPicture, CBuffer& newPicture, c
     p.m_pText->ResetWindowText(nullptr, true);
   }
   PopPendingOp();
+  if (p.m_pText) p.m_pText->ResumeReveal();
   // A choice on an empty page: the window and the choices alone. (After a
   // page the window is not drawn again: that would wipe the page text the
   // choices follow.)

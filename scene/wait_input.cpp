@@ -411,10 +411,11 @@ void SetResultValue(std::int32_t value) {
 
 // ---------------------------------------------------------------- clicks
 
-// The state after a click wait inside the page: a text whose page ran out
-// of rows waits with its reveal still to finish, which goes on; after a
-// line's end the script goes on.
-std::uint32_t AfterLineWait() { return Scene().m_Ops[0].code == kTextRevealOp ? PND_TYPING : 0u; }
+// The state after a click wait inside the page, as the message text says.
+std::uint32_t AfterLineWait() {
+  const CMessageText* text = Presentation().m_pText;
+  return text ? text->StateAfterPrompt() : 0u;
+}
 
 void OnLeftClick(int fromUser) {
   SceneState& s = Scene();

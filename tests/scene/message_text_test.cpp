@@ -519,7 +519,10 @@ TEST_F(MessageTextTest, RedrawnWindowShowsThePageAgain) {
   text.ResetWindowText(nullptr, true);
   EXPECT_TRUE(Lit(0, 0));  // the plate "【太郎】"
   EXPECT_TRUE(Lit(1, 1));
-  EXPECT_FALSE(Lit(0, 2));  // the current line is not in the page text yet
+  // The part of the current line shown before the page ran full is drawn
+  // again with the page, though it is not in the page text yet.
+  EXPECT_TRUE(Lit(0, 2));
+  EXPECT_TRUE(Lit(2, 2));
   // "か" found the rows used up: the page waits, and the click on it
   // starts a page under the same name with "か" on its first text line.
   ASSERT_EQ(Scene().m_nPendingState, PND_PROMPT_PAGE);
