@@ -326,6 +326,8 @@ int LoadGame(SaveGameContext& ctx, int slot, int ask) {
   // window adds only what lies between the line start and the cursor.)
   eng.m_Root.m_nLineStart = eng.m_Root.m_nCursor;
   eng.m_bSceneChanged = 0;
+  // A slot keeps no fade to white or black: the loaded scene is not held.
+  eng.m_nScreenOut = 0;
   ctx.readMarks.Save(eng, folder);
 
   ctx.scene.FinishRestore(data, slot == kQuickSlot);

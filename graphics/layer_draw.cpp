@@ -145,26 +145,7 @@ const std::vector<std::uint32_t>* GroupBlock(const CLayerImage& rec, int g, int 
   return nullptr;
 }
 
-// Whether a speaking mouth rests now: inside one of its intervals, or after
-// the last one.
-bool MouthRests() {
-  if (!g_Hooks.voiceTiming) return false;
-  std::uint32_t elapsed = 0;
-  const std::uint32_t* pairs = nullptr;
-  int count = 0;
-  if (!g_Hooks.voiceTiming(&elapsed, &pairs, &count) || !pairs) return false;
-  count = std::min(count, 16);
-  std::uint32_t lastEnd = 0;
-  bool any = false;
-  for (int i = 0; i < count; ++i) {
-    const std::uint32_t s = pairs[2 * i], e = pairs[2 * i + 1];
-    if (s == 0xFFFFFFFFu && e == 0xFFFFFFFFu) break;
-    if (elapsed > s && elapsed < e) return true;
-    lastEnd = e;
-    any = true;
-  }
-  return any && elapsed > lastEnd;
-}
+bool MouthRests() { return g_Hooks.mouthRests && g_Hooks.mouthRests(); }
 
 void AdvanceGroup(ImageGroupRecord& g, int shownFrame) {
   auto step = [&g]() {

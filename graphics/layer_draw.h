@@ -20,9 +20,9 @@ struct LayerDrawHooks {
   // Steps a running raster effect on layer 3; false when none runs.
   bool (*stepRasterEffect)(VirtualScreen* layer3) = nullptr;
   void (*drawWeatherAndOverlay)(VirtualScreen* screen, int argument) = nullptr;
-  // The speaking voice: milliseconds since it started and its rest
-  // intervals (start, end pairs); false when there is none.
-  bool (*voiceTiming)(std::uint32_t* elapsedMs, const std::uint32_t** pairs, int* pairCount) = nullptr;
+  // Whether the speaking voice's timing has the mouth at rest now; false
+  // when no voice has a timing.
+  bool (*mouthRests)() = nullptr;
   // Restores what lies under a window button (the window part, or the
   // history window during the backlog view) before the button is drawn.
   void (*redrawUnderButton)(VirtualScreen* destination, int x, int y, int width, int height) = nullptr;

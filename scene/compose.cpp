@@ -356,6 +356,9 @@ void DrawWindowDecoration(CTextWindow& w, VirtualScreen* destination, const Virt
   NamePlateSize(&nw, &nh);
   const int x = w.m_nX - 6, y = w.m_nY - 21;
   CopyRect(source, destination, x, y, nw, nh);
+  // The plate lies over the window's corner: the window's picture comes
+  // back under it, or the plate's clear parts would show a hole in the frame.
+  DrawFramePart(w, destination, x, y, nw, nh);
   if (!p.m_bNameWindowLoaded) return;
   const CLayerImage& pic = p.m_NameWindow;
   const int pw = pic.m_nWidth, ph = pic.m_nHeight;

@@ -61,30 +61,6 @@ int WindowOpacity255() {
 
 bool WindowShown(const CTextWindow* w) { return w && w->m_nState == 1; }
 
-// The window picture's part inside the rectangle, over what the rectangle
-// holds already. Only the pixel kinds a window picture comes in are drawn;
-// a paletted frame shows through the restored scene.
-void DrawFramePart(const CTextWindow& w, VirtualScreen* target, int x, int y, int width, int height) {
-  const CLayerImage& f = w.m_Frame;
-  if (!f.m_szName[0] || f.m_nWidth <= 0 || f.m_nHeight <= 0) return;
-  if (f.m_nKind != 32 && f.m_nKind != 24) return;
-  const std::size_t need = static_cast<std::size_t>(f.m_nWidth) * f.m_nHeight;
-  if (f.m_Pixels.size() < need) return;
-  const int fx = w.m_nX + w.m_nFrameX, fy = w.m_nY + w.m_nFrameY;
-  const int x0 = std::max(x, fx), y0 = std::max(y, fy);
-  const int x1 = std::min(x + width, fx + f.m_nWidth), y1 = std::min(y + height, fy + f.m_nHeight);
-  if (x1 <= x0 || y1 <= y0) return;
-  CBuffer dst = LayerView(target);
-  CBuffer src;
-  SetupDibHeader(src, f.m_nWidth, 32, f.m_nHeight, const_cast<std::uint32_t*>(f.m_Pixels.data()));
-  const int opacity = WindowOpacity255();
-  if (f.m_nKind == 32)
-    AlphaBlt32(dst, src, x0, y0, x1 - x0, y1 - y0, x0 - fx, y0 - fy, opacity);
-  else if (opacity >= 255)
-    CopyPixelRect(dst, src, x0, y0, x1 - x0, y1 - y0, x0 - fx, y0 - fy);
-  else
-    FadeBlitRect(dst, src, x0, y0, x1 - x0, y1 - y0, x0 - fx, y0 - fy, opacity);
-}
 
 // Whether the recomposition of an animated scene draws the sprite: a
 // system sprite only with the window shown, a hidden one never.
@@ -205,6 +181,31 @@ void AnimateCursor(CTextWindow& w, bool pageEnd, CDrawRect& acc) {
 
 }  // namespace
 
+// The window picture's part inside the rectangle, over what the rectangle
+// holds already. Only the pixel kinds a window picture comes in are drawn;
+// a paletted frame shows through the restored scene.
+void DrawFramePart(const CTextWindow& w, VirtualScreen* target, int x, int y, int width, int height) {
+  const CLayerImage& f = w.m_Frame;
+  if (!f.m_szName[0] || f.m_nWidth <= 0 || f.m_nHeight <= 0) return;
+  if (f.m_nKind != 32 && f.m_nKind != 24) return;
+  const std::size_t need = static_cast<std::size_t>(f.m_nWidth) * f.m_nHeight;
+  if (f.m_Pixels.size() < need) return;
+  const int fx = w.m_nX + w.m_nFrameX, fy = w.m_nY + w.m_nFrameY;
+  const int x0 = std::max(x, fx), y0 = std::max(y, fy);
+  const int x1 = std::min(x + width, fx + f.m_nWidth), y1 = std::min(y + height, fy + f.m_nHeight);
+  if (x1 <= x0 || y1 <= y0) return;
+  CBuffer dst = LayerView(target);
+  CBuffer src;
+  SetupDibHeader(src, f.m_nWidth, 32, f.m_nHeight, const_cast<std::uint32_t*>(f.m_Pixels.data()));
+  const int opacity = WindowOpacity255();
+  if (f.m_nKind == 32)
+    AlphaBlt32(dst, src, x0, y0, x1 - x0, y1 - y0, x0 - fx, y0 - fy, opacity);
+  else if (opacity >= 255)
+    CopyPixelRect(dst, src, x0, y0, x1 - x0, y1 - y0, x0 - fx, y0 - fy);
+  else
+    FadeBlitRect(dst, src, x0, y0, x1 - x0, y1 - y0, x0 - fx, y0 - fy, opacity);
+}
+
 void RenderFrame() {
   struct LayerTick {
     LayerTick() { BeginLayerTick(); }
@@ -245,8 +246,13 @@ void RedrawLayers(int mode) {
   VirtualScreen* layer2 = GetVirtualScreen(2);
   if (!t || !layer2) return;
   const std::int32_t count = t->SpriteCount();
+  // After a fade to black or white the screen holds that colour (the fade
+  // left it on the layers) until a command other than the transitions ends
+  // the hold: windows come and go over it, the scene does not come back.
+  const ScenePresentation& p = Presentation();
+  const bool held = p.m_pScript && p.m_pScript->m_nScreenOut != 0;
   if (mode == 1) {
-    DrawBackground(*t, layer2, true);
+    if (!held) DrawBackground(*t, layer2, true);
     for (std::int32_t i = 1; i < count; ++i) {
       CLayerImage* s = t->SpriteAt(i);
       if (!s || !s->m_szName[0]) continue;
@@ -254,24 +260,24 @@ void RedrawLayers(int mode) {
         s->m_nClass = static_cast<std::uint8_t>(s->m_nClass | 0x80);
         continue;
       }
-      DrawLayerImage(*s, s->m_nX, s->m_nY, layer2, s->m_nShownState, s->m_nRowsLessOne, 255, 1, 0);
+      if (!held) DrawLayerImage(*s, s->m_nX, s->m_nY, layer2, s->m_nShownState, s->m_nRowsLessOne, 255, 1, 0);
     }
-    DrawShownGauges(layer2);
+    if (!held) DrawShownGauges(layer2);
     CopyWholeLayer(2, 1);
     CopyWholeLayer(1, 0);
     return;
   }
   for (VirtualScreen* layer : {layer2, layer1}) {
     if (!layer) continue;
-    DrawBackground(*t, layer, layer == layer2);
+    if (!held) DrawBackground(*t, layer, layer == layer2);
     for (std::int32_t i = 1; i < count; ++i) {
       CLayerImage* s = t->SpriteAt(i);
       if (!s || !s->m_szName[0]) continue;
       s->m_nClass = static_cast<std::uint8_t>(s->m_nClass & 0x7F);
-      DrawLayerImage(*s, s->m_nX, s->m_nY, layer, s->m_nShownState, s->m_nRowsLessOne, 255, 1, 0);
+      if (!held) DrawLayerImage(*s, s->m_nX, s->m_nY, layer, s->m_nShownState, s->m_nRowsLessOne, 255, 1, 0);
     }
   }
-  DrawShownGauges(layer2);
+  if (!held) DrawShownGauges(layer2);
   CopyWholeLayer(2, 0);
   bool shownAgain = false;
   for (std::int32_t i = 0; i < t->WindowCount(); ++i) {
@@ -314,7 +320,9 @@ int PumpFrames(int n) {
   return n;
 }
 
-int RecomposeScene() {
+namespace {
+
+int Recompose(bool evenIfStill) {
   ScenePresentation& p = Presentation();
   // 1. A blacked-out screen or a changed scene waits for its transition.
   if (p.m_pScript && (p.m_pScript->m_nScreenOut != 0 || p.m_pScript->m_bSceneChanged == 1)) return 0;
@@ -328,7 +336,7 @@ int RecomposeScene() {
   }
   const bool weather = p.m_pfnWeatherOrOverlayActive && p.m_pfnWeatherOrOverlayActive();
   // 4.
-  if (!animated && !p.m_bRasterOn && !weather) return 0;
+  if (!animated && !p.m_bRasterOn && !weather && !evenIfStill) return 0;
   // 3.
   CTextWindow* w = t->CurrentWindow();
   const bool windowShown = WindowShown(w);
@@ -372,3 +380,8 @@ int RecomposeScene() {
   }
   return 1;
 }
+
+}  // namespace
+
+int RecomposeScene() { return Recompose(false); }
+int RecomposeSceneOnce() { return Recompose(true); }

@@ -12,8 +12,15 @@ void RedrawLayers(int mode);
 // The current window's part under a rectangle (screen coordinates),
 // restored from layer 2 with the window picture over it.
 void DrawWindowRegion(VirtualScreen* target, int x, int y, int width, int height);
+// The window picture's part inside a rectangle (screen coordinates), drawn
+// over what the target holds there.
+struct CTextWindow;
+void DrawFramePart(const CTextWindow& w, VirtualScreen* target, int x, int y, int width, int height);
 // n pumped pauses of 15 ms; 0 as soon as the program is quitting.
 int PumpFrames(int n);
 // One recomposition tick (the sprite stepper's idle codes): 1 when the
 // whole screen must be presented.
 int RecomposeScene();
+// The recomposition once, though nothing moves: the scene as it stands, for
+// a `raster` effect cut short (its last moved frame is still on layer 0).
+int RecomposeSceneOnce();

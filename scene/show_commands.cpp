@@ -218,6 +218,14 @@ void DrawGaugeBar(const CGauge& g) {
 
 namespace {
 
+// The effect ended without calming down: what its steps left on the
+// screen is replaced by the scene as it stands, as its own end does.
+void EndRasterAtOnce() {
+  Presentation().m_bRasterOn = 0;
+  transition::ResetRasterState();
+  if (RecomposeSceneOnce()) PresentWholeScreen();
+}
+
 void RunRasterStop() {
   ScenePresentation& look = Presentation();
   look.m_bRasterOn = 3;
@@ -225,8 +233,7 @@ void RunRasterStop() {
   const CLayerImage* bg = t ? t->SpriteAt(0) : nullptr;
   // Without a raster step nothing would ever report the end.
   if (IsSkipping() || !bg || bg->m_szName[0] == '\0' || !GetLayerDrawHooks().stepRasterEffect) {
-    look.m_bRasterOn = 0;
-    transition::ResetRasterState();
+    EndRasterAtOnce();
     return;
   }
   CommandLoop loop;
@@ -241,7 +248,7 @@ void RunRasterStop() {
     ++rounds;
   }
   // An effect that never reported its end is over all the same.
-  look.m_bRasterOn = 0;
+  if (look.m_bRasterOn != 0) EndRasterAtOnce();
 }
 
 int SequenceFrame(const CLayerImage& s, int seq, int pos) {

@@ -295,6 +295,6 @@ void InstallSoundCommands(CScriptEngine& eng) {
   }
   SetSoundRequestHost(&g_Host);
   LayerDrawHooks hooks = GetLayerDrawHooks();
-  hooks.voiceTiming = &MouthTimingHook;
+  hooks.mouthRests = &MouthRestsNow;
   SetLayerDrawHooks(hooks);
 }

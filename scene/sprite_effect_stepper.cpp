@@ -1,8 +1,11 @@
 #include "scene/sprite_effect_stepper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "engine/script_engine.h"
 #include "framework/globals.h"
@@ -369,6 +372,75 @@ void InterleaveCopy(CBuffer& d, const CBuffer& s, const Rect& r, int a) {
   }
 }
 
+// Where a point of the rectangle takes its picture from, for the same
+// squeeze, stretch or pull as the whole screen's: false inside a band
+// (nothing of the rectangle's picture lands there).
+bool SourceOf(const Rect& r, int code, int a, int x, int y, int* sx, int* sy) {
+  const int b = a * r.h / kBounceSteps, w = a * r.w / kBounceSteps;
+  const int dx = x - r.x, dy = y - r.y;
+  *sx = x;
+  *sy = y;
+  switch (code) {
+    case 54:
+      if (dy < b) return false;
+      *sy = r.y + (dy - b) * r.h / (r.h - b);
+      break;
+    case 55:
+      if (dy >= r.h - b) return false;
+      *sy = r.y + dy * r.h / (r.h - b);
+      break;
+    case 56:
+      if (dx >= r.w - w) return false;
+      *sx = r.x + dx * r.w / (r.w - w);
+      break;
+    case 57:
+      if (dx < w) return false;
+      *sx = r.x + (dx - w) * r.w / (r.w - w);
+      break;
+    case 58: *sy = r.y + b / 2 + dy * (r.h - b) / r.h; break;
+    case 59: *sy = r.y + dy * (r.h - b / 2) / r.h; break;
+    case 60: *sx = r.x + dx * (r.w - w) / r.w; break;
+    case 61: *sx = r.x + w / 2 + dx * (r.w - w) / r.w; break;
+    default: {  // 62
+      *sx = x - ((dy & 1) ? a * 8 : -a * 8);
+      if (*sx < r.x || *sx >= r.x + r.w) return false;
+      break;
+    }
+  }
+  return true;
+}
+
+// One sprite squeezed, stretched or pulled apart within its own rectangle
+// over the scene as it stands: the scene without it on layer 0, the scene
+// with it on layer 3 (only for this step); where the two differ is the
+// sprite, and only that moves. The background keeps its place.
+void SpriteRegionWipe(std::int32_t index, const Rect& r, int code, int a) {
+  VirtualScreen* l0 = Layer(0);
+  VirtualScreen* l3 = Layer(3);
+  if (!l0 || !l3) return;
+  WalkScene(l3, [](std::int32_t, CLayerImage& s, VirtualScreen* target) { DrawAt(s, target, s.m_nX, s.m_nY, 255); });
+  WalkScene(l0, [index](std::int32_t i, CLayerImage& s, VirtualScreen* target) {
+    if (i != index) DrawAt(s, target, s.m_nX, s.m_nY, 255);
+  });
+  CBuffer& d = l0->m_Surface;
+  const CBuffer& with = l3->m_Surface;
+  // Each point's source read before anything of the row is written: the
+  // rows of layer 0 are the "without" picture they are compared with.
+  std::vector<std::uint32_t> without(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h));
+  for (int y = 0; y < r.h; ++y)
+    std::memcpy(without.data() + static_cast<std::size_t>(y) * r.w, d.Row32(r.y + y) + r.x, sizeof(std::uint32_t) * r.w);
+  auto bare = [&](int x, int y) { return without[static_cast<std::size_t>(y - r.y) * r.w + (x - r.x)]; };
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    std::uint32_t* row = d.Row32(y);
+    for (int x = r.x; x < r.x + r.w; ++x) {
+      int sx = 0, sy = 0;
+      if (!SourceOf(r, code, a, x, y, &sx, &sy)) continue;
+      const std::uint32_t p = with.Row32(sy)[sx];
+      if ((p & 0xFFFFFFu) != (bare(sx, sy) & 0xFFFFFFu)) row[x] = p;
+    }
+  }
+}
+
 int StepBounce(const PendingOp& op) {
   if (JumpToEnd() || g_nProgress >= kBounceSteps) {
     RunSpriteMoveOps();
@@ -381,12 +453,20 @@ int StepBounce(const PendingOp& op) {
   VirtualScreen* l2 = Layer(2);
   Rect r;
   if (l0 && l2) {
-    CopyLayer(0, 2);
-    if (EffectRect(op.p[0], &r)) {
-      if (op.code == 62) {
-        InterleaveCopy(l0->m_Surface, l2->m_Surface, r, a);
+    if (op.p[0] != -1) {
+      if (EffectRect(op.p[0], &r)) {
+        SpriteRegionWipe(op.p[0], r, op.code, a);
       } else {
-        RegionWipe(l0->m_Surface, l2->m_Surface, r, op.code, a);
+        CopyLayer(0, 2);
+      }
+    } else {
+      CopyLayer(0, 2);
+      if (EffectRect(op.p[0], &r)) {
+        if (op.code == 62) {
+          InterleaveCopy(l0->m_Surface, l2->m_Surface, r, a);
+        } else {
+          RegionWipe(l0->m_Surface, l2->m_Surface, r, op.code, a);
+        }
       }
     }
   }
@@ -406,9 +486,19 @@ void DrawTurned(CLayerImage& s, VirtualScreen* target, int x, int y, float angle
   }
   const std::size_t first = stacked ? 0 : static_cast<std::size_t>(s.m_nShownState % (s.m_nRowsLessOne + 1)) * need;
   if (s.m_Pixels.size() < first + need) return DrawAt(s, target, x, y, 255);
+  // The turned picture reaches beyond its own rectangle (its corners sweep
+  // a circle of half its diagonal): it is turned inside a clear margin wide
+  // enough for that, so that nothing of it is cut off.
+  const int m = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h) / 2.0)) -
+                std::min(w, h) / 2 + 2;
+  const int pw = w + 2 * m, ph = h + 2 * m;
+  std::vector<std::uint32_t> padded(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph), 0u);
+  for (int row = 0; row < h; ++row)
+    std::memcpy(padded.data() + static_cast<std::size_t>(row + m) * pw + m,
+                s.m_Pixels.data() + first + static_cast<std::size_t>(row) * w, sizeof(std::uint32_t) * w);
   CBuffer view;
-  SetupDibHeader(view, w, 32, h, s.m_Pixels.data() + first, GetMmxFlag());
-  RotateBlt32(target->m_Surface, x, y, view, w, h, w / 2, h / 2, angle, 1);
+  SetupDibHeader(view, pw, 32, ph, padded.data(), GetMmxFlag());
+  RotateBlt32(target->m_Surface, x - m, y - m, view, pw, ph, w / 2 + m, h / 2 + m, angle, 1);
 }
 
 // --- 64: the sprite spins away

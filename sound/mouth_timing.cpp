@@ -75,6 +75,7 @@ CMouthTiming& MouthTiming() {
   return timing;
 }
 
-bool MouthTimingHook(std::uint32_t* elapsedMs, const std::uint32_t** pairs, int* pairCount) {
-  return MouthTiming().Now(elapsedMs, pairs, pairCount);
+bool MouthRestsNow() {
+  std::uint32_t elapsed = 0;
+  return MouthTiming().Now(&elapsed, nullptr, nullptr) && MouthTiming().RestsAt(elapsed);
 }

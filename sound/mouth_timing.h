@@ -45,5 +45,6 @@ class CMouthTiming {
 
 // The timing of the process's voice.
 CMouthTiming& MouthTiming();
-// For LayerDrawHooks::voiceTiming.
-bool MouthTimingHook(std::uint32_t* elapsedMs, const std::uint32_t** pairs, int* pairCount);
+// For LayerDrawHooks::mouthRests: whether the process's voice timing has
+// the mouth at rest now.
+bool MouthRestsNow();

@@ -119,12 +119,32 @@ int CWaveFile::Read(std::uint32_t start, std::uint32_t end, std::uint8_t* dst, s
   const std::uint32_t want = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - start, m_nRemaining));
   if (want == 0) return kOk;
   const std::uint64_t from = m_nDataAt + (m_nDataSize - m_nRemaining);
-  const std::int64_t got = m_View.ReadAt(from, dst + start, want);
-  if (got < 0 || static_cast<std::uint32_t>(got) != want) {
-    m_nRemaining = 0;
-    return kOk;
-  }
-  m_nRemaining -= want;
-  if (count) *count = start + want;
+  const std::uint32_t got = ReadFramesAt(from, dst + start, want);
+  // A file cut since it was opened ends the data where the cut lies; the
+  // whole frames before it are still heard.
+  m_nRemaining = got == want ? m_nRemaining - want : 0;
+  if (count) *count = start + got;
   return kOk;
+}
+
+std::uint32_t CWaveFile::ReadFramesAt(std::uint64_t from, std::uint8_t* dst, std::uint32_t want) const {
+  const std::int64_t all = m_View.ReadAt(from, dst, want);
+  if (all >= 0 && static_cast<std::uint32_t>(all) == want) return want;
+  // The view gives a piece whole or not at all: the part that is there is
+  // found with pieces halved down to one frame.
+  const std::uint32_t frame = m_Format.blockAlign > 0 ? m_Format.blockAlign : 1;
+  std::uint32_t done = 0;
+  std::uint32_t piece = std::max(frame, want / 2 / frame * frame);
+  while (done + frame <= want) {
+    piece = std::min(piece, (want - done) / frame * frame);
+    const std::int64_t got = m_View.ReadAt(from + done, dst + done, piece);
+    if (got >= 0 && static_cast<std::uint32_t>(got) == piece) {
+      done += piece;
+    } else if (piece > frame) {
+      piece = std::max(frame, piece / 2 / frame * frame);
+    } else {
+      break;
+    }
+  }
+  return done;
 }

@@ -41,7 +41,8 @@ class CWaveFile {
   int SeekData();
   // Copies data into dst[start, end) up to what remains and sets *count to
   // the end offset reached. A read error ends the data (nothing more
-  // remains) rather than failing the caller's fill half-way.
+  // remains) after the whole frames read before it, rather than failing
+  // the caller's fill half-way.
   int Read(std::uint32_t start, std::uint32_t end, std::uint8_t* dst, std::uint32_t* count);
   std::uint64_t Remaining() const { return m_nRemaining; }
 
@@ -49,6 +50,9 @@ class CWaveFile {
   // Finds the first chunk with that id inside the RIFF chunk; its data
   // offset and size (the size as stored, not cut).
   bool FindChunk(const char id[4], std::uint64_t* at, std::uint32_t* size) const;
+  // Reads up to `want` bytes at `from`: all of them, or the whole frames
+  // the file still holds there; the count read.
+  std::uint32_t ReadFramesAt(std::uint64_t from, std::uint8_t* dst, std::uint32_t want) const;
 
   CArcView m_View;
   bool m_bOpen = false;

@@ -287,4 +287,54 @@ TEST_F(RasterEffect, TheWaveBandsStretchAndSqueezeBandsBySineAndMoveOnEachTick) 
   EXPECT_EQ(off, 0) << "pixels still banded after the effect ended";
 }
 
+// ---------------------------------------------------------------- stopped while skipping
+
+// `raster(0)` reached with Ctrl held (the wait before it skipped): the
+// effect stops at once, and the scene comes back as it stands, unmoved,
+// not the last rippled or banded frame.
+struct SkippedStop : RasterEffect, ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SkippedStop, TheSceneComesBackUnmoved) {
+  MakePicture("grid.bmp", Recipe());
+  startScript = Script({"var(%on)", "var(%off)", "spr(2)", "bgon(\"grid\",0,0)", "ud(0)", "wait(200)", GetParam(),
+                        "%on=1", "wait(1000)", "wait(5000)", "raster(0)", "%off=1"});
+  int onAt = -1, offAt = -1, movedFrames = 0;
+  bool ctrl = false;
+  ScreenPicture after;
+  onPump = [&](int count) {
+    const bool fresh = NewFramePresented();
+    if (onAt < 0 && Var("on") == 1) onAt = count;
+    // Well into the effect, Ctrl goes down and skips the long wait.
+    if (onAt >= 0 && offAt < 0 && fresh && !ctrl) {
+      const ScreenPicture pic = Presented();
+      int moved = 0;
+      for (int y = 0; y < kH; y += 3) moved += pic.Rgb(3, y) != Source(3, y);
+      if (moved > 20 && ++movedFrames == 20) {
+        ctrl = true;
+        fake.InjectKey(pl::DIK_LCONTROL, true);
+      }
+    }
+    if (offAt < 0 && Var("off") == 1) {
+      offAt = count;
+      fake.InjectKey(pl::DIK_LCONTROL, false);
+    }
+    if (offAt >= 0 && count == offAt + 60) {
+      after = Presented();
+      QuitYes();
+    }
+  };
+  Run();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(OtherBoxes().empty()) << Texts(fake.boxes);
+  EXPECT_EQ(movedFrames, 20) << "the effect was seen moving the picture before the stop";
+  ASSERT_FALSE(after.Empty());
+  long long off = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) off += after.Rgb(x, y) != Source(x, y);
+  EXPECT_EQ(off, 0) << "pixels still moved after the effect was stopped";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SkippedStop, ::testing::Values("raster(1)", "raster(2)"),
+                         [](const auto& info) { return std::string(info.param[7] == '1' ? "Ripple" : "WaveBands"); });
+
 }  // namespace

@@ -4,6 +4,7 @@
 // 0 and the other way for any other value; at its end the sprite is gone.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -94,7 +95,7 @@ TEST_P(Spin, TheSpriteTurnsAboutItsOwnCentre) {
   bool stillSeen = false;
   Ink still;
   int greenStill = 0;
-  int frames = 0, turnedFrames = 0, offCentre = 0, outside = 0, greenCovered = 0;
+  int frames = 0, turnedFrames = 0, offCentre = 0, outside = 0, greenCovered = 0, widest = 0;
   long long sideSum = 0;
   int stillAt = -1, doneAt = -1, endInk = -1;
   std::string firstOff;
@@ -130,8 +131,11 @@ TEST_P(Spin, TheSpriteTurnsAboutItsOwnCentre) {
                      "," + std::to_string(ink.y1) + ")";
         }
       }
-      // Nothing of it beyond the area of its own picture about that centre.
-      const int half = std::max(kW, kH) / 2 + 2;
+      // Nothing of it beyond the circle its corners sweep about that centre
+      // (the box of that circle); its box wider than the picture stands
+      // once it has turned far enough.
+      const int half = static_cast<int>(std::ceil(std::sqrt(kW * kW + kH * kH) / 2.0)) + 2;
+      widest = std::max(widest, ink.x1 - ink.x0 + 1);
       if (ink.x0 * 2 < wantCx2 - 2 * half || ink.x1 * 2 > wantCx2 + 2 * half || ink.y0 * 2 < wantCy2 - 2 * half ||
           ink.y1 * 2 > wantCy2 + 2 * half)
         ++outside;
@@ -160,6 +164,7 @@ TEST_P(Spin, TheSpriteTurnsAboutItsOwnCentre) {
   EXPECT_GT(turnedFrames, 3) << "the turning picture showed";
   EXPECT_EQ(offCentre, 0) << "frames whose turning picture left the sprite's centre; the first: " << firstOff;
   EXPECT_EQ(outside, 0) << "frames with the turning picture outside its own area";
+  EXPECT_GT(widest, kW + 25) << "the turning picture was cut to its own rectangle";
   EXPECT_EQ(greenCovered, 0) << "frames in which the spin covered the other character";
   EXPECT_EQ(sideSum > 0 ? 1 : sideSum < 0 ? -1 : 0, c.side) << "the red half's offset, summed: " << sideSum;
   EXPECT_EQ(endInk, 0) << "the sprite is gone at the end";
@@ -229,7 +234,9 @@ TEST_F(StagedSpin, SorasSpinInChapterThreeStaysAboutHerOwnCentre) {
   ASSERT_GT(sora.count, 5000) << "ソラ stood on the screen before the spin";
   // Placed by her centre at RIGHT: her picture's middle is at x 767.
   EXPECT_NEAR(sora.x0 + sora.x1, 2 * 767, 4) << sora.x0 << ".." << sora.x1;
-  const int side = std::max(sora.x1 - sora.x0, sora.y1 - sora.y0) + 1;
+  // The circle her corners sweep about her middle: its diameter.
+  const int w = sora.x1 - sora.x0 + 1, h = sora.y1 - sora.y0 + 1;
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(w) * w + static_cast<double>(h) * h)));
   int k = 0;
   for (const ScreenPicture& frame : spin) {
     SCOPED_TRACE("spin frame " + std::to_string(k++));
@@ -240,9 +247,10 @@ TEST_F(StagedSpin, SorasSpinInChapterThreeStaysAboutHerOwnCentre) {
     // stays within a quarter of her width of where she stood.
     EXPECT_NEAR(turning.x0 + turning.x1, sora.x0 + sora.x1, (sora.x1 - sora.x0) / 2)
         << "her box " << turning.x0 << ".." << turning.x1;
-    // Within the square of her size about her middle: never over ミナ.
-    EXPECT_GE(turning.x0 * 2, sora.x0 + sora.x1 - side - 2);
-    EXPECT_LE(turning.x1 * 2, sora.x0 + sora.x1 + side + 2);
+    // Within the box of that circle, give or take the quarter of her width
+    // her figure lies off her picture's middle: never over ミナ, to her left.
+    EXPECT_GE(turning.x0 * 2, sora.x0 + sora.x1 - side - w / 2);
+    EXPECT_LE(turning.x1 * 2, sora.x0 + sora.x1 + side + w / 2);
   }
 }
 

@@ -312,33 +312,25 @@ TEST_F(LayerImageTest, TonesOfAnimatedParts) {
   EXPECT_EQ(ps.composites[0][0], 0xFFBFAF9Fu);  // what the base showed at (1, 0): 405060, negated
 }
 
-u32 g_elapsed = 0;
-const u32 g_pairs[] = {100, 200, 300, 400, 0xFFFFFFFF, 0xFFFFFFFF};
+bool g_rests = false;
 
-TEST_F(LayerImageTest, MouthRestsInsideIntervalsAndAfterTheLast) {
+// A voice-driven mouth shows its rest frame exactly while the voice's timing
+// says it rests, else its sequence.
+TEST_F(LayerImageTest, MouthShowsItsRestFrameWhileTheTimingSaysSo) {
   Screens s;
   Loose(Recipe("anim", AnimatedRecipe()), "anim.abm");
   CLayerImage rec;
   ASSERT_EQ(LoadLayerImage(rec, "anim", 0, nullptr, 0, 0), 1);
   LayerDrawHooks hooks;
-  hooks.voiceTiming = [](u32* elapsed, const u32** pairs, int* count) {
-    *elapsed = g_elapsed;
-    *pairs = g_pairs;
-    *count = 3;
-    return true;
-  };
+  hooks.mouthRests = [] { return g_rests; };
   SetLayerDrawHooks(hooks);
   rec.m_Groups[2].m_bRunning = 1;  // the voice layer starts the mouth
-  struct Case {
-    u32 t;
-    bool rests;
-  } cases[] = {{50, false}, {150, true}, {100, false}, {250, false}, {350, true}, {400, false}, {401, true}};
-  for (const auto& c : cases) {
-    g_elapsed = c.t;
+  for (bool rests : {false, true, false}) {
+    g_rests = rests;
     ClearVirtualScreen(GetVirtualScreen(0), 0);
     DrawLayerImage(rec, 0, 0, GetVirtualScreen(0), 0, 0, 255, 0, 0);
     // the composite 0x12 or the part 0xC1, each drawn opaque over black
-    EXPECT_EQ(s.At(0, 2, 0), c.rests ? 0xFF000011u : 0xFF0000C0u) << c.t;
+    EXPECT_EQ(s.At(0, 2, 0), rests ? 0xFF000011u : 0xFF0000C0u) << rests;
   }
 }
 

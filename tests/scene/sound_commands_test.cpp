@@ -261,11 +261,11 @@ TEST_F(SoundCommandsTest, CvoffStopsTheVoiceAndPutsTheMouthsBack) {
   ASSERT_EQ(Name(2), "mwd01.wav");
   EXPECT_EQ(tables.SpriteAt(0)->m_Groups[0].m_bRunning, 1);
   ASSERT_TRUE(MouthTiming().HasTable());
-  Advance(600);
-  std::uint32_t elapsed = 0;
-  ASSERT_TRUE(GetLayerDrawHooks().voiceTiming && GetLayerDrawHooks().voiceTiming(&elapsed, nullptr, nullptr));
-  EXPECT_EQ(elapsed, 600u);
-  EXPECT_TRUE(MouthTiming().RestsAt(elapsed));
+  ASSERT_TRUE(GetLayerDrawHooks().mouthRests);
+  Advance(400);
+  EXPECT_FALSE(GetLayerDrawHooks().mouthRests());
+  Advance(200);
+  EXPECT_TRUE(GetLayerDrawHooks().mouthRests());
   Run({"::START", "cvoff()"});
   EXPECT_TRUE(Busy().empty());
   const ImageGroupRecord& mouth = tables.SpriteAt(0)->m_Groups[0];

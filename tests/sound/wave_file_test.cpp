@@ -129,6 +129,34 @@ TEST(WaveFile, ShortDataAndRewind) {
   EXPECT_TRUE(std::equal(half.begin(), half.begin() + 1000, half.begin() + 1000));
 }
 
+// A file cut on the disk while it plays (rewritten by another program):
+// the whole frames it still holds in the piece asked for are handed out,
+// and then the data ends.
+TEST(WaveFile, FileCutWhilePlaying) {
+  kvtest::TempDir dir;
+  const std::string path = soundtest::MakeSound(dir, "t.wav", "wav", "--wave ramp --frames 2000");
+  const std::vector<std::uint8_t> data = soundtest::WaveData(path);
+  ASSERT_EQ(data.size(), 8000u);
+  CWaveFile w;
+  ASSERT_EQ(w.Open(ViewOf(path)), CWaveFile::kOk);
+  ASSERT_EQ(w.SeekData(), CWaveFile::kOk);
+  std::vector<std::uint8_t> half(88200, 0xEE);
+  std::uint32_t n = 0;
+  ASSERT_EQ(w.Read(0, 1000, half.data(), &n), CWaveFile::kOk);
+  ASSERT_EQ(n, 1000u);
+  // Cut 3001 bytes into the data (the header is 44 bytes): 500 whole
+  // frames after the first 1000 bytes are still there.
+  const std::string bytes = kvtest::ReadFile(path);
+  ASSERT_EQ(bytes.size(), 44u + 8000u);
+  kvtest::WriteFile(path, bytes.substr(0, 44 + 3001));
+  ASSERT_EQ(w.Read(1000, 88200, half.data(), &n), CWaveFile::kOk);
+  EXPECT_EQ(n, 3000u);
+  EXPECT_TRUE(std::equal(half.begin(), half.begin() + 3000, data.begin()));
+  EXPECT_EQ(w.Remaining(), 0u);
+  ASSERT_EQ(w.Read(0, 88200, half.data(), &n), CWaveFile::kOk);
+  EXPECT_EQ(n, 0u);
+}
+
 TEST(WaveFile, ArchiveMemberBetweenOthers) {
   kvtest::TempDir dir;
   const std::string a = soundtest::MakeSound(dir, "a.wav", "wav", "--wave noise --frames 300 --seed 3");

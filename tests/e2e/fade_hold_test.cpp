@@ -1,0 +1,114 @@
+// A fade to white or to black holds the screen in that colour: a text line
+// that follows (at once, or after a wait) shows its window, its frame and
+// its text over the white or the black, not over the scene the fade took
+// away; a right click that hides the window leaves the colour too. A fade
+// back in (`win`, `bin`) after the hold starts from the held colour.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+#include "platform/time.h"
+#include "scene/pending.h"
+#include "tests/e2e/scene_script_fixture.h"
+
+namespace {
+
+using kvtest::ScreenPicture;
+
+constexpr std::uint32_t kScene = 0x2040A0;
+constexpr std::uint32_t kFrame = 0x404040;  // the window's frame picture
+constexpr int kWinX = 12, kWinY = 420, kWinW = 1000, kWinH = 170;
+
+bool Near(std::uint32_t p, std::uint32_t q, int tolerance = 2) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+// Pixels of the rectangle (every 3rd) away from the colour, and the first.
+int Off(const ScreenPicture& pic, int x0, int y0, int x1, int y1, std::uint32_t colour, std::uint32_t* first) {
+  int n = 0;
+  for (int y = y0; y < y1; y += 3)
+    for (int x = x0; x < x1; x += 3)
+      if (!Near(pic.Rgb(x, y), colour) && n++ == 0) *first = pic.Rgb(x, y);
+  return n;
+}
+
+struct HoldCase {
+  const char* what;
+  std::vector<std::string> lines;  // from the fade to the text line
+  std::uint32_t held;              // the colour above the window
+  bool rightClick;                 // the window hidden by a right click
+};
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.what; }
+
+const HoldCase kCases[] = {
+    {"white, the text at once", {"wout(1000)"}, 0xFFFFFF, false},
+    {"white, the text after a wait", {"wout(1000)", "wait(1500)"}, 0xFFFFFF, false},
+    {"black, the text at once", {"bout(1000)"}, 0x000000, false},
+    {"black, the text after the next scene is set", {"bout(1000)", "wait(1500)", "bgon(\"bgb\",0,0)"}, 0x000000, false},
+    {"white, the window hidden", {"wout(1000)"}, 0xFFFFFF, true},
+};
+
+struct FadeHold : kvtest::SceneScript, ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(FadeHold, TheTextComesOverTheHeldColour) {
+  const HoldCase& c = GetParam();
+  CSettings settings = FactorySettings();
+  settings.m_nWindowOpacity = 100;
+  WriteSettings(settings);
+  MakeBackground("bga.bmp", "FF2040A0");
+  MakeBackground("bgb.bmp", "FF20A040");
+  MakePicture("frame.abm", "variant 32\nsize 1000 170\nfill 170000 FF404040\n");
+  std::vector<std::string> s = {"var(%page)", "spr(3)", "fnt(24,0xFFFFFF,0,0)", "wnd(1)",
+                                "wnd(0,2," + std::to_string(kWinX) + "," + std::to_string(kWinY) + ")",
+                                "wnd(0,1," + std::to_string(kWinW) + "," + std::to_string(kWinH) + ")",
+                                "wnd(0,6,\"frame\",0,0)", "wnd(0,4,36,8,8,1,5,34)", "bgon(\"bga\",0,0)", "ud(0)",
+                                "wait(500)"};
+  s.insert(s.end(), c.lines.begin(), c.lines.end());
+  s.push_back("%page=1");
+  s.push_back("あいうえお。");
+  startScript = pl::Utf8ToCp932(Script(s));
+  ScreenPicture pic;
+  int since = -1;
+  bool clicked = false;
+  onPump = [&](int n) {
+    if (!Engine() || !pic.Empty()) return;
+    const std::uint32_t st = Scene().m_nPendingState;
+    if (Var("page") != 1 || (st != PND_PROMPT_PAGE && st != PND_FPROMPT)) return;
+    // A second into the click wait (after the right click, when asked).
+    if (since < 0) since = n;
+    if (c.rightClick && !clicked && n - since >= 20) {
+      clicked = true;
+      fake.InjectMouseButton(pl::MOUSE_RIGHT, true, {500, 100});
+      later.push_back({n + 2, [this] { fake.InjectMouseButton(pl::MOUSE_RIGHT, false, {500, 100}); }});
+    }
+    if (n - since < 70) return;
+    pic = Presented();
+    QuitYes();
+  };
+  Run();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(OtherBoxes().empty()) << kvtest::Texts(OtherBoxes());
+  ASSERT_FALSE(pic.Empty()) << "the page's click wait was never reached";
+  std::uint32_t first = 0;
+  EXPECT_EQ(Off(pic, 0, 0, ScreenPicture::kW, kWinY - 60, c.held, &first), 0)
+      << "above the window, away from the held colour, e.g. " << std::hex << first;
+  if (c.rightClick) {
+    EXPECT_EQ(Off(pic, 0, kWinY, ScreenPicture::kW, ScreenPicture::kH, c.held, &first), 0)
+        << "where the hidden window was, e.g. " << std::hex << first;
+  } else {
+    EXPECT_EQ(Off(pic, kWinX, kWinY + 100, kWinX + kWinW, kWinY + kWinH, kFrame, &first), 0)
+        << "the frame's lower part off its colour, e.g. " << std::hex << first;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fades, FadeHold, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return kvtest::CaseName(info.param.what); });
+
+}  // namespace

@@ -1,0 +1,126 @@
+// A character's bounce and stretch (`ef` 20 to 28 on one sprite), over a
+// background of horizontal bands of many colours and a character picture
+// with clear columns at its sides. On every frame of the effect the
+// background (tiles of many colours) stays where it is, everywhere, also
+// inside the character's rectangle where the character does not cover it:
+// no black band, no box of moved background around her. Inside her
+// rectangle each point shows either the background's own colour there or
+// hers (her picture has clear rows at its top and clear columns at its
+// sides); while the effect runs some frame shows her squeezed or stretched
+// (her colour missing from a place it covers at rest, or present where it
+// does not).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "scene/pending.h"
+#include "tests/e2e/scene_script_fixture.h"
+
+namespace {
+
+using kvtest::ScreenPicture;
+
+constexpr int kBand = 8;                       // rows of one background band
+constexpr int kSprX = 400, kSprY = 100;        // where she stands
+constexpr int kSprW = 200, kSprH = 300;        // her picture
+constexpr int kClear = 50;                     // clear columns on each side
+constexpr std::uint32_t kBody = 0x30C030;
+
+bool Near(std::uint32_t p, std::uint32_t q) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > 2) return false;
+  return true;
+}
+
+constexpr int kColumn = 64;                    // columns of one background tile
+constexpr int kClearTop = 40;                  // clear rows at her top
+
+std::uint32_t BandColour(int x, int y) {
+  const std::uint32_t i = static_cast<std::uint32_t>(y / kBand), j = static_cast<std::uint32_t>(x / kColumn);
+  return ((40 + i * 2) << 16) | ((200 - i) << 8) | (20 + j * 12);
+}
+
+struct BounceCase {
+  const char* what;
+  int kind;
+};
+void PrintTo(const BounceCase& c, std::ostream* os) { *os << c.what; }
+
+const BounceCase kCases[] = {
+    {"band at the top", 20}, {"band at the bottom", 21}, {"band at the right", 22}, {"band at the left", 23},
+    {"stretch of the middle rows", 24}, {"stretch of the top rows", 25}, {"stretch of the left columns", 26},
+    {"stretch of the middle columns", 27}, {"rows pulled apart", 28},
+};
+
+struct SpriteBounce : kvtest::SceneScript, ::testing::WithParamInterface<BounceCase> {};
+
+TEST_P(SpriteBounce, TheBackgroundStaysAndOnlySheMoves) {
+  std::string bg = "variant 24\nsize 1024 600\n";
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 1024; x += kColumn) {
+      char line[64];
+      std::snprintf(line, sizeof line, "fill %d FF%06X\n", kColumn, static_cast<unsigned>(BandColour(x, y)));
+      bg += line;
+    }
+  MakePicture("bands.bmp", bg);
+  std::string ch = "variant 32\nsize " + std::to_string(kSprW) + " " + std::to_string(kSprH) + "\n";
+  ch += "fill " + std::to_string(kSprW * kClearTop) + " 00000000\n";
+  for (int y = kClearTop; y < kSprH; ++y)
+    ch += "fill " + std::to_string(kClear) + " 00000000\nfill " + std::to_string(kSprW - 2 * kClear) + " FF30C030\nfill " +
+          std::to_string(kClear) + " 00000000\n";
+  MakePicture("ch.abm", ch);
+  startScript = Script({"var(%on)", "var(%off)", "spr(3)", "bgon(\"bands\",0,0)",
+                        "chon(1,\"ch\"," + std::to_string(kSprX) + "," + std::to_string(kSprY) + ",0,0)", "ud(0)",
+                        "wait(300)", "%on=1", "ef(1," + std::to_string(GetParam().kind) + ")", "%off=1"});
+  int frames = 0, wrongOutside = 0, wrongInside = 0, changed = 0;
+  std::string firstWrong;
+  auto note = [&](int& counter, int x, int y, std::uint32_t got) {
+    if (counter++ == 0 && firstWrong.empty())
+      firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") shows " + std::to_string(got);
+  };
+  int offAt = -1;
+  onPump = [&](int n) {
+    if (!Engine()) return;
+    const bool fresh = NewFramePresented();
+    if (offAt < 0 && Var("off") == 1) offAt = n;
+    if (offAt >= 0 && n > offAt + 30) {
+      QuitYes();
+      return;
+    }
+    if (!fresh || Var("on") != 1 || offAt >= 0) return;
+    const ScreenPicture pic = Presented();
+    if (pic.Empty()) return;
+    ++frames;
+    bool differs = false;
+    for (int y = 0; y < 600; y += 2)
+      for (int x = 0; x < 1024; x += 3) {
+        const std::uint32_t got = pic.Rgb(x, y), back = BandColour(x, y);
+        const bool inRect = x >= kSprX && x < kSprX + kSprW && y >= kSprY && y < kSprY + kSprH;
+        const bool body = inRect && x >= kSprX + kClear && x < kSprX + kSprW - kClear && y >= kSprY + kClearTop;
+        if (!inRect) {
+          if (got != back) note(wrongOutside, x, y, got);
+          continue;
+        }
+        if (got != back && !Near(got, kBody)) note(wrongInside, x, y, got);
+        if (Near(got, kBody) != body) differs = true;
+      }
+    changed += differs ? 1 : 0;
+  };
+  Run();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(OtherBoxes().empty()) << kvtest::Texts(OtherBoxes());
+  EXPECT_GT(frames, 8) << "frames of the effect seen";
+  EXPECT_EQ(wrongOutside, 0) << "points outside her rectangle off the background; first " << firstWrong;
+  EXPECT_EQ(wrongInside, 0) << "points in her rectangle neither background nor her; first " << firstWrong;
+  EXPECT_GT(changed, 3) << "frames where she was seen squeezed or stretched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpriteBounce, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return kvtest::CaseName(info.param.what); });
+
+}  // namespace
