@@ -58,7 +58,10 @@ struct ScriptText {
   // alternative when the script picks one at random ("rand" and "sw").
   std::vector<std::vector<std::string>> alts;
   std::string where;    // FILE:LINE
-  std::string key;      // FILE,LABEL: the script's section, which read marks count in
+  // The read-mark key the line is read under (file, label and the block
+  // it stands in, "^ifN" or "^swN" by the line of the control word that
+  // last set it; empty when a random pick decides it).
+  std::string key;
   int line = 0;         // the line's number in its file
   int id = 0;           // one number for each page part, in walk order
   bool lineEnd = true;  // this part ends its line (not cut by a full page)
@@ -74,6 +77,7 @@ struct PageMoment {
   std::vector<std::vector<std::string>> choices;
   char held = 0;  // 'w' or 'b': the screen stands white or black behind the window
   std::size_t picksBefore = 0;  // choices and buttons answered before it
+  std::size_t marksBefore = 0;  // the route's read-mark steps up to it (its own line's too)
   std::string where;            // the last text's FILE:LINE
   std::string Describe() const {
     std::string out = where + (midLine ? " (full page)" : "") + " [";
@@ -240,6 +244,18 @@ struct RouteWalker {
   int fontSize = 24;
   char held = 0;  // the screen left white ('w') or black ('b') by a fade
   std::string label;  // the section the walk is in
+  // The block the walk is in (the read marks' local label), and whether it
+  // is known (a random "sw" picks a block the walker cannot know).
+  std::string local;
+  bool keyKnown = true;
+  // Each line the script runs marks it read under the key it runs under.
+  std::vector<std::pair<std::string, int>> marks;
+  std::vector<std::size_t> marksAtPick;  // the read-mark steps up to each pick
+  std::string curFile;
+  std::string Key() const { return keyKnown ? curFile + "," + label + "," + local : std::string(); }
+  void Mark(std::size_t i) {
+    if (keyKnown) marks.push_back({Key(), static_cast<int>(i + 1)});
+  }
   int nextId = 0;
   WindowLayout layout;
   std::string errors;
@@ -260,7 +276,7 @@ struct RouteWalker {
   ScriptText ParseText(const std::string& l, const std::string& file, std::size_t i0, bool* continued) {
     ScriptText t;
     t.where = file + ":" + std::to_string(i0 + 1);
-    t.key = file + "," + label;
+    t.key = Key();
     t.line = static_cast<int>(i0 + 1);
     std::size_t i = 0;
     if (!l.empty() && l[0] == '[') {
@@ -391,6 +407,7 @@ struct RouteWalker {
     m.where = where;
     m.picksBefore = pickAt;
     m.held = held;
+    m.marksBefore = marks.size();
     moments.push_back(m);
   }
 
@@ -398,17 +415,22 @@ struct RouteWalker {
   void Walk(std::string file, const std::string& start) {
     std::size_t i = Find(file, start);
     label = start;
+    curFile = file;
+    local.clear();
+    keyKnown = true;
     int guard = 0;
     while (++guard < 100000) {
       const std::vector<std::string>& f = files[file];
       if (i >= f.size()) return;
       const std::string& l = f[i];
       const std::string where = file + ":" + std::to_string(i + 1);
-      if (l.rfind("::", 0) == 0) label = l.substr(2);
+      if (l.rfind("::", 0) == 0) label = l.substr(2), local.clear();
+      if (l.empty() || l[0] == '$') Mark(i);
       if (l.empty() || l[0] == '#' || l[0] == ':' || l[0] == '$') {
         ++i;
         continue;
       }
+      Mark(i);
       if (IsTextLine(l)) {
         // A physical line that begins with a two-byte character or "@" goes
         // on with the text line before it, after a line break.
@@ -451,6 +473,7 @@ struct RouteWalker {
         }
         Moment(false, where);
         moments.back().choices = choices;
+        marksAtPick.push_back(marks.size());
         vars["reg"] = picks[pickAt++];
         regKnown = true;
         page.clear();
@@ -474,6 +497,8 @@ struct RouteWalker {
         const std::string w = Word(l), op = Operand(l);
         std::string at;
         if (w == "if") {
+          keyKnown = true;
+          local = "^if" + std::to_string(i + 1);
           if (Condition(op)) {
             ++i;
             continue;
@@ -482,6 +507,7 @@ struct RouteWalker {
           std::size_t j = i + 1;
           for (;;) {
             j = SkipIf(f, j, true, &at);
+            if (j < f.size()) local = "^if" + std::to_string(j + 1);
             if (j >= f.size() || at == "endi" || at == "else") break;
             if (Condition(Operand(f[j]))) break;
             ++j;
@@ -490,18 +516,35 @@ struct RouteWalker {
           continue;
         }
         if (w == "elif" || w == "else") {  // the end of a branch taken
-          i = SkipIf(f, i + 1, false, &at) + 1;
-          continue;
-        }
-        if (w == "endi" || w == "ends" || w == "endw") {
+          i = SkipIf(f, i + 1, false, &at);
+          keyKnown = true;
+          local = "^if" + std::to_string(i + 1);
           ++i;
           continue;
         }
-        if (w == "wh") {  // the sample's loops hold no text
-          while (i < f.size() && Word(f[i]) != "endw") {
+        if (w == "endi" || w == "ends") {
+          keyKnown = true;
+          local = (w == "endi" ? "^if" : "^sw") + std::to_string(i + 1);
+          ++i;
+          continue;
+        }
+        if (w == "endw") {
+          ++i;
+          continue;
+        }
+        if (w == "wh") {
+          // The sample's loops hold no text; the block the last round ends
+          // in is that of the body's last "endi" or "ends" at its top.
+          int depth = 0;
+          for (++i; i < f.size() && !(depth == 0 && Word(f[i]) == "endw"); ++i) {
             if (IsTextLine(f[i])) errors += where + ": text inside a loop\n";
-            ++i;
+            const std::string inner = f[i].empty() || f[i][0] != '^' ? std::string() : Word(f[i]);
+            if (inner == "if" || inner == "sw") ++depth;
+            if (inner == "endi" || inner == "ends") {
+              if (--depth == 0) local = (inner == "endi" ? "^if" : "^sw") + std::to_string(i + 1), keyKnown = true;
+            }
           }
+          Mark(i);
           ++i;
           continue;
         }
@@ -509,8 +552,9 @@ struct RouteWalker {
           i = Switch(f, i, file, op);
           continue;
         }
-        if (w == "case" || w == "df") {  // the end of a branch taken
+        if (w == "case" || w == "df") {  // the end of a branch taken: after its "ends"
           while (i < f.size() && Word(f[i]) != "ends") ++i;
+          ++i;
           continue;
         }
         if (w == "go") {
@@ -518,6 +562,10 @@ struct RouteWalker {
           file = op.substr(0, dot);
           label = dot == std::string::npos ? "START" : op.substr(dot + 1);
           i = Find(file, label);
+          curFile = file;
+          local.clear();
+          keyKnown = true;
+          if (i > 0) Mark(i - 1);
           continue;
         }
         errors += where + ": a control word the walker does not follow\n";
@@ -541,6 +589,7 @@ struct RouteWalker {
           errors += where + ": no pick left for the buttons\n";
           return;
         }
+        marksAtPick.push_back(marks.size());
         vars["reg"] = picks[pickAt++];
         regKnown = true;
       }
@@ -554,6 +603,7 @@ struct RouteWalker {
   std::size_t Switch(const std::vector<std::string>& f, std::size_t i, const std::string& file, const std::string& op) {
     const std::string name = op.substr(1);
     std::size_t j = i + 1;
+    local = "^sw" + std::to_string(i + 1);
     if (!unknown.count(name)) {
       const int v = vars[name];
       for (; j < f.size(); ++j) {
@@ -564,6 +614,8 @@ struct RouteWalker {
       }
       return j;
     }
+    // A value drawn at random: the block the walk goes on in is not known.
+    keyKnown = false;
     ScriptText all;
     std::string lastWhere;
     bool pageEnd = false;
