@@ -196,16 +196,6 @@ void RestoreScriptState(CScriptEngine& eng, const SlotData& slot) {
   // A macro call in progress belongs to the story being left.
   root.m_pChild.reset();
   eng.m_strChapter = slot.title;
-  root.m_strFile = slot.file;
-  eng.m_strLabel = slot.label;
-  eng.m_strLocalLabel = slot.localLabel;
-  root.m_nLine = slot.line;
-  eng.m_LineBuf = slot.lineText;
-  root.m_nCursor = std::min<std::size_t>(slot.cursor, eng.m_LineBuf.size());
-  // No reveal of the saved line goes on after a load: what the window shows
-  // of the page is the saved page text, and nothing of the line before the
-  // cursor is to be added to it again.
-  root.m_nLineStart = root.m_nCursor;
   eng.m_nMode = slot.mode;
   root.m_pReadMark = nullptr;
 
@@ -229,6 +219,21 @@ void RestoreScriptState(CScriptEngine& eng, const SlotData& slot) {
   for (const SlotValue& v : slot.vars) AddSlotValue(root.m_Vars, v);
   eng.m_Constants.Clear();
   for (const SlotValue& v : slot.defs) AddSlotValue(eng.m_Constants, v);
+}
+
+void RestoreScriptPosition(CScriptEngine& eng, const SlotData& slot) {
+  CScriptFrame& root = eng.m_Root;
+  root.m_strFile = slot.file;
+  eng.m_strLabel = slot.label;
+  eng.m_strLocalLabel = slot.localLabel;
+  // The loader leaves the frame one line past the label; the saved line is
+  // where the story stood, and the restored wait goes on after it.
+  if (eng.m_Labels.Find(slot.label.empty() ? std::string("START") : slot.label)) root.SetLine(slot.line);
+  eng.m_LineBuf = slot.lineText;
+  root.m_nCursor = std::min<std::size_t>(slot.cursor, eng.m_LineBuf.size());
+  // The saved page text holds all the window showed, the shown part of the
+  // line too: nothing before the cursor is added to it again.
+  root.m_nLineStart = root.m_nCursor;
 }
 
 int SaveGame(SaveGameContext& ctx, int slot, const std::uint32_t* pixels, int width, int height) {
@@ -316,15 +321,7 @@ int LoadGame(SaveGameContext& ctx, int slot, int ask) {
   ctx.scene.RestoreSlot(data);
 
   LoadScriptText(eng, data.file, *source, data.label);
-  // The loader leaves the frame one line past the label; the saved line is
-  // where the story stood, and the restored wait goes on after it.
-  if (eng.m_Labels.Find(data.label.empty() ? std::string("START") : data.label)) eng.m_Root.SetLine(data.line);
-  eng.m_strLocalLabel = data.localLabel;
-  eng.m_LineBuf = data.lineText;
-  eng.m_Root.m_nCursor = std::min<std::size_t>(data.cursor, eng.m_LineBuf.size());
-  // (See RestoreScriptState: the page text is the page; a redraw of the
-  // window adds only what lies between the line start and the cursor.)
-  eng.m_Root.m_nLineStart = eng.m_Root.m_nCursor;
+  RestoreScriptPosition(eng, data);
   eng.m_bSceneChanged = 0;
   // A slot keeps no fade to white or black: the loaded scene is not held.
   eng.m_nScreenOut = 0;

@@ -82,9 +82,11 @@ struct SaveGameContext {
 
 // The slot's script-engine share from the running engine.
 void CaptureScriptState(const CScriptEngine& eng, SlotData* slot);
-// The engine's lists and position from a checked slot (the script itself
-// is loaded again by LoadGame).
+// The engine's lists, chapter and mode from a checked slot.
 void RestoreScriptState(CScriptEngine& eng, const SlotData& slot);
+// The script position (file, labels, line, the line buffer and its cursor)
+// from the slot, once the slot's script has been loaded again.
+void RestoreScriptPosition(CScriptEngine& eng, const SlotData& slot);
 // The waits a save can be taken in come back; any other state (the backlog
 // view, a running reveal, operation, movie or fade) has nothing running
 // after a load to end it, and becomes 0.

@@ -509,10 +509,7 @@ void CSlotScene::ComposeLoadedScene(const SlotData& slot) const {
 void CSlotScene::FinishRestore(const SlotData& slot, bool quickSlot) {
   // The backlog of the story being left goes; the page in front of the
   // player is the first page of the loaded one.
-  m_Text.ClearBacklog();
-  // At the prompt of a full page the saved line goes on after the cursor.
-  if (slot.pendingState == PND_PROMPT_PAGE) m_Text.ResumeFullPage();
-  m_Text.BacklogFromPage(slot.pageText, slot.voice);
+  m_Text.RestoreLoadedPage(slot.pageText, slot.voice, slot.pendingState);
   SetAutoDeadline(static_cast<std::uint32_t>(slot.pageText.size() / 2));
   ComposeLoadedScene(slot);
   if (quickSlot) {

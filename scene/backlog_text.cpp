@@ -5,6 +5,7 @@
 #include "engine/script_engine.h"
 #include "framework/sjis.h"
 #include "scene/message_text.h"
+#include "scene/pending.h"
 #include "scene/text_scan.h"
 
 using namespace textscan;
@@ -75,6 +76,8 @@ int CMessageText::ParseTextLine(const CTextWindow& win, std::string_view text, b
         i += 2;
       } else if (e == 'C' || e == 'c') {
         i = SkipCue(text, i + 2);
+      } else if (e == kVoiceMark) {
+        i = SkipVoiceMark(text, i + 2);
       } else if (e == 'N' || e == 'n') {
         has = true;
         NextLine(w);
@@ -100,6 +103,10 @@ std::string CMessageText::VoiceOf(std::string_view text) const {
   for (std::size_t i = 0; !AtEnd(text, i);) {
     char e = 0;
     if (EscapeAt(text, i, &e)) {
+      if (e == kVoiceMark) {
+        const std::size_t j = SkipVoiceMark(text, i + 2);
+        return std::string(text.substr(i + 2, j - i - 2));
+      }
       if (e == 'C' || e == 'c') {
         const std::size_t j = SkipCue(text, i + 2);
         const ValueNode* cv = m_Eng.m_Root.m_Vars.Find("cv");
@@ -151,7 +158,8 @@ void CMessageText::AddBacklogLine(std::string_view text) {
   hdr[BL_BOTTOM] = hdr[BL_TOP] + lines * pitchY;
   hdr[BL_MODE] = mode;
   std::string voice = VoiceOf(text);
-  if (voice.empty()) voice = m_strVoice;
+  m_strTakenVoice.clear();
+  if (voice.empty()) voice = m_strTakenVoice = m_strVoice;
   m_strVoice.clear();
   char field[kVoiceNameSize] = {};
   sjis::CopyBounded(field, sizeof field, voice);
@@ -208,7 +216,10 @@ ValueNode* CMessageText::DrawHistoryPage(ValueNode* first, int mouseX, int mouse
   return hovered;
 }
 
-void CMessageText::BacklogFromPage(std::string_view page, std::string_view voice) {
+void CMessageText::RestoreLoadedPage(std::string_view page, std::string_view voice, std::uint32_t state) {
+  if (state == PND_PROMPT_PAGE) ResumeFullPage();
+  m_bLineRead = m_pHost->IsCurrentLineRead();
+  ClearBacklog();
   SetVoiceName({});
   std::vector<std::string> lines = PageLines(page);
   // A page whose line waits on its full page holds only the part of that
@@ -224,6 +235,9 @@ void CMessageText::BacklogFromPage(std::string_view page, std::string_view voice
   // Without a page the saved voice stays the current one: the next record
   // takes it.
   if (lines.empty()) SetVoiceName(voice);
+  // The line that waits on its full page goes on with the voice it took.
+  m_strLineVoice = w && w->m_Page.breakWaits ? m_strTakenVoice : std::string();
+  m_strTakenVoice.clear();
 }
 
 void CMessageText::ClearBacklog() {

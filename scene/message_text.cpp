@@ -38,6 +38,10 @@ std::string LastSpeaker(std::string_view s, bool* leading) {
   while (!AtEnd(s, i) && !LoneEscapeAt(s, i)) {
     char e = 0;
     if (EscapeAt(s, i, &e)) {
+      if (e == kVoiceMark) {
+        i = SkipVoiceMark(s, i + 2);
+        continue;
+      }
       i = (e == 'C' || e == 'c') ? SkipCue(s, i + 2) : i + 2;
       lineStart = e == 'N' || e == 'n' || e == 'i';
       continue;
@@ -195,8 +199,10 @@ void CMessageText::AfterChar(CTextWindow& w, std::string_view text, std::size_t 
 
 std::uint32_t CMessageText::TextColour() const {
   const std::uint32_t state = Scene().m_nPendingState;
-  if (m_Settings.readMarkDisplay && state != PND_SLCT && state != PND_BACKLOG && m_pHost->IsCurrentLineRead())
-    return kReadTextColor;
+  // At a choice the page is the text revealed before it: in the colour of
+  // the line it ended with (the choice line itself is never "read").
+  const bool read = state == PND_SLCT ? m_bLineRead : state != PND_BACKLOG && m_pHost->IsCurrentLineRead();
+  if (m_Settings.readMarkDisplay && read) return kReadTextColor;
   return static_cast<std::uint32_t>(m_Eng.m_nTextColor) & 0xFFFFFFu;
 }
 
@@ -256,6 +262,9 @@ void CMessageText::DrawTextAtOnce(std::string_view text, TextPen& w, std::uint32
         i += 2;
       } else if (e == 'C' || e == 'c') {
         i = SkipCue(s, i + 2);
+      } else if (e == kVoiceMark) {
+        i = SkipVoiceMark(s, i + 2);
+        continue;
       } else if (e == 'N' || e == 'n') {
         NextLine(w);
         i += 2;
@@ -347,6 +356,8 @@ void CMessageText::PresentWindow(const CTextWindow& w) {
 void CMessageText::PrepareTextLine(std::string_view name) {
   m_strName = sjis::CutBounded(name, 255);
   m_strLineName = m_strName;
+  m_strLineVoice = std::move(m_strTakenVoice);
+  m_strTakenVoice.clear();
   m_bVoiceReported = false;
   RevealFrame(m_Eng).m_nLineStart = 0;
 }
@@ -411,6 +422,8 @@ void CMessageText::ClearPageText() {
 void CMessageText::ResetTextState() {
   m_nBracketDepth = 0;
   m_strVoice.clear();
+  m_strTakenVoice.clear();
+  m_strLineVoice.clear();
 }
 
 void CMessageText::SetVoiceName(std::string_view name) {
@@ -427,11 +440,23 @@ void CMessageText::PlaceCursors(CTextWindow& w) {
   w.m_nPromptCursorY = static_cast<std::int16_t>(at.cursorY);
 }
 
-void CMessageText::PageEnd(CTextWindow& w, std::size_t cursor) {
+void CMessageText::AppendVoiceMark() {
+  if (m_strLineVoice.empty()) return;
+  AppendPageText("\\V" + m_strLineVoice);
+  m_strLineVoice.clear();
+}
+
+void CMessageText::PageEnd(CTextWindow& w, std::size_t cursor, bool byEscape) {
   CScriptFrame& f = RevealFrame(m_Eng);
   PopPendingOp();
   const std::string& text = m_Eng.m_LineBuf;
-  if (f.m_nLineStart < cursor && cursor <= text.size()) AppendPageText(std::string_view(text).substr(f.m_nLineStart, cursor - f.m_nLineStart));
+  if (f.m_nLineStart < cursor && cursor <= text.size()) {
+    // The escape that ended the page stays last, after the voice mark.
+    const std::size_t escape = byEscape && cursor >= f.m_nLineStart + 2 ? 2 : 0;
+    AppendPageText(std::string_view(text).substr(f.m_nLineStart, cursor - escape - f.m_nLineStart));
+    AppendVoiceMark();
+    AppendPageText(std::string_view(text).substr(cursor - escape, escape));
+  }
   f.m_nLineStart = cursor;
   SceneState& s = Scene();
   if (s.m_nRunMode >= 0 && s.m_nRunMode <= 2) {
@@ -451,6 +476,7 @@ void CMessageText::EndOfLine(CTextWindow& w, std::size_t cursor) {
   const std::string& text = m_Eng.m_LineBuf;
   const std::size_t end = std::min(cursor, text.size());
   if (f.m_nLineStart < end) AppendPageText(std::string_view(text).substr(f.m_nLineStart, end - f.m_nLineStart));
+  AppendVoiceMark();
   AppendPageText("\\n");
   f.m_nLineStart = end;
   f.m_nCursor = end;
@@ -458,7 +484,7 @@ void CMessageText::EndOfLine(CTextWindow& w, std::size_t cursor) {
   if (m_bPageFull) {
     // No room for another line: the page ends here, as with "\f".
     NextLine(w);
-    PageEnd(w, end);
+    PageEnd(w, end, false);
     return;
   }
   PlaceCursors(w);
@@ -517,6 +543,7 @@ void CMessageText::ShowTextStep() {
     }
   }
   m_dwLastChar = now;
+  m_bLineRead = m_pHost->IsCurrentLineRead();
   if ((s.m_nRunMode == RUN_SKIPHELD || s.m_nRunMode == RUN_SKIP) && SkipReadOnly() &&
       !m_pHost->IsCurrentLineRead()) {
     s.m_nRunMode = RUN_NORMAL;  // skipping stops at what was never read
@@ -587,7 +614,7 @@ void CMessageText::ShowTextStep() {
         continue;
       } else if (e == 'F' || e == 'f') {
         cur += 2;
-        PageEnd(*w, cur);
+        PageEnd(*w, cur, true);
         return;
       } else if (e == 'i') {
         cur += 2;

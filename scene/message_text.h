@@ -111,10 +111,6 @@ class CMessageText {
   // when the line waits on a full page (its rest goes on on a new page),
   // else none (the script goes on).
   std::uint32_t StateAfterPrompt() const;
-  // A loaded game's page at the in-page prompt whose saved line still has
-  // text after the cursor: the page was full, and the click goes on with
-  // the rest on a page of its own. False when the line is over.
-  bool ResumeFullPage();
   // After the load's dissolve: the reveal of such a line takes the head of
   // the operation table again, to go on after the click.
   void ResumeReveal();
@@ -182,9 +178,12 @@ class CMessageText {
   // --- backlog records
   void AddBacklogLine(std::string_view text);
   void ClearBacklog();
-  // The backlog of a loaded game: a record for each line of its page, the
-  // newest taking the saved voice unless its own cue names one.
-  void BacklogFromPage(std::string_view page, std::string_view voice);
+  // What a load gives back of the page, once the script stands where it was
+  // saved (the page text is restored already): the wait on a full page, the
+  // read state of the page's line, and the backlog: a record for each line
+  // of the page, the newest taking the saved voice unless its own cue
+  // names one.
+  void RestoreLoadedPage(std::string_view page, std::string_view voice, std::uint32_t state);
   ValueList& Backlog() { return m_Backlog; }
   // Lines the text takes in a copy of a window; `any` tells whether it
   // holds a character or a line break.
@@ -228,6 +227,10 @@ class CMessageText {
   // The speaker of the line being revealed: its own name, or the page's
   // last speaker for a line without one.
   std::string LineSpeaker() const;
+  // A loaded game's page at the in-page prompt whose saved line still has
+  // text after the cursor: the page was full, and the click goes on with
+  // the rest on a page of its own. False when the line is over.
+  bool ResumeFullPage();
   // After a character: the pen moves on and wraps as the line-break rules
   // say, looking at the text from `next`.
   void AfterChar(TextPen& p, std::string_view text, std::size_t next, int bytes) const;
@@ -235,7 +238,12 @@ class CMessageText {
   std::uint32_t TextColour() const;
   void PresentChar(int x, int y, int bytes);
   void EndOfLine(CTextWindow& w, std::size_t cursor);
-  void PageEnd(CTextWindow& w, std::size_t cursor);
+  // The page ends at `cursor`; `byEscape`: the line's page-end escape ends
+  // just before it.
+  void PageEnd(CTextWindow& w, std::size_t cursor, bool byEscape);
+  // The line's `cvon` voice marked in the page text where the line ends,
+  // so that a loaded page gives its records their voices back.
+  void AppendVoiceMark();
   void PlaceCursors(CTextWindow& w);
   void PresentWindow(const CTextWindow& w);
   std::string VoiceOf(std::string_view text) const;
@@ -251,11 +259,14 @@ class CMessageText {
   bool m_bContinued = false;
   std::string m_strName;
   std::string m_strLineName;  // the line's own speaker, kept past its brackets
+  bool m_bLineRead = false;   // the line last revealed had been read before
   std::int32_t m_nBracketDepth = 0;
   std::uint32_t m_dwLastChar = 0;
   bool m_bHangUsed = false;
   bool m_bVoiceReported = false;  // a missing "cv" is told once a line
   std::string m_strVoice;        // the voice of `cvon` for the next record
+  std::string m_strTakenVoice;   // the `cvon` voice the newest record took
+  std::string m_strLineVoice;    // the `cvon` voice of the line being revealed
 
   std::array<ChoiceRecord, kChoiceSlots> m_Choices{};
   std::int32_t m_nChoiceCount = 0;

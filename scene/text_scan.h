@@ -14,6 +14,7 @@ namespace textscan {
 
 inline constexpr std::size_t kLineMax = 65535;  // the line buffer's room
 inline constexpr int kVoiceCueMax = 16;         // single-byte characters after "@c"
+inline constexpr std::size_t kVoiceNameMax = 31;  // a voice name's bytes
 
 inline std::uint16_t CodeAt(std::string_view s, std::size_t i) {
   return static_cast<std::uint16_t>((static_cast<unsigned char>(s[i]) << 8) | static_cast<unsigned char>(s[i + 1]));
@@ -63,6 +64,16 @@ inline std::size_t SkipName(std::string_view s, std::size_t i, std::string* name
 inline std::size_t SkipCue(std::string_view s, std::size_t i) {
   std::size_t j = i;
   while (!AtEnd(s, j) && j - i < kVoiceCueMax && sjis::CharLen(s, j) == 1 && s[j] != '[' && !IsEscapeByte(s[j])) ++j;
+  return j;
+}
+
+// The page text's own mark of a line's voice given by `cvon` (no script
+// text holds it: the interpreter's copy stops at an escape it does not
+// know): the escape and the voice name, up to the next escape.
+inline constexpr char kVoiceMark = 'V';
+inline std::size_t SkipVoiceMark(std::string_view s, std::size_t i) {
+  std::size_t j = i;
+  while (!AtEnd(s, j) && j - i < kVoiceNameMax && sjis::CharLen(s, j) == 1 && !IsEscapeByte(s[j])) ++j;
   return j;
 }
 

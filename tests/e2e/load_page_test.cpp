@@ -8,10 +8,9 @@
 //
 // The oracle of both is the picture the same run presented before the
 // save. The page is drawn in the read colour after the load (the lines
-// were read on since) and a backlog line whose voice the slot does not
-// keep loses its voice colour, so the text is compared in the colour
-// channels those colours share: green and blue for the window's white and
-// its pale read colour, green for every colour of the backlog's lines.
+// were read on since), so the window's text is compared in the colour
+// channels its white and its pale read colour share, green and blue; the
+// backlog's lines keep their colours (a voiced line its own) in all three.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -146,7 +145,7 @@ struct LoadPage : kvtest::PlayDriver {
     std::string where;
     EXPECT_EQ(TextDiffers(loaded, shown, kWindowText, 3, pageCursor, &where), 0)
         << "the window's text after the load is not the page as it was first shown, " << where;
-    EXPECT_EQ(TextDiffers(loadedLog, shownLog, kBacklogText, 2, {}, &where), 0)
+    EXPECT_EQ(TextDiffers(loadedLog, shownLog, kBacklogText, 7, {}, &where), 0)
         << "the backlog after the load does not show the page's lines as it did before the save, " << where;
   }
 };

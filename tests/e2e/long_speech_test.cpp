@@ -5,8 +5,8 @@
 // - a speech longer than the rows left waits for a click mid-line; the
 //   rest comes on a page of its own, under the plate of the line's own
 //   speaker (the plate of a page known to be that speaker's);
-// - that wait keeps its page through hiding and showing the window and
-//   through the backlog view, and a quick save taken there loads into the
+// - that wait keeps its page through hiding and showing the window,
+//   through the backlog view and the settings screen, and a quick save taken there loads into the
 //   same wait: the same window, and the rest of the line on the next
 //   click, as it came before the save;
 // - a page that opens without a name has no plate over its top row, before
@@ -47,15 +47,15 @@ std::string Long(int times) {
 }
 
 // The sample's START up to its jump to the title, with the read colour
-// switched off (a page loaded again is compared with itself as first
-// shown), then the test's own lines over a black scene.
-std::string StartScript(const std::vector<std::string>& body) {
+// switched off unless asked for (a page loaded again is compared with
+// itself as first shown), then the test's own lines over a black scene.
+std::string StartScript(const std::vector<std::string>& body, bool readColour = false) {
   std::ifstream in(std::string(KIVZO_SOURCE_DIR) + "/demo/scripts/START.txt", std::ios::binary);
   std::string out, line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("^go(", 0) == 0 || line == "::END") break;
-    if (line == "readal(1)") line = "readal(0)";
+    if (line == "readal(1)" && !readColour) line = "readal(0)";
     out += line + "\r\n";
   }
   for (const char* l : {"fill(0,0,0)", "ud(0)", "wndon(0)"}) out += std::string(l) + "\r\n";
@@ -69,6 +69,15 @@ bool White(std::uint32_t p) {
 }
 // The window's buttons stand in the top row from here on.
 constexpr int kButtonsX = kWinX + 454;
+// Pixels of row r (from x on) in the colour of text read before (0xFFFFA8
+// as a GDI colour: red A8, green and blue FF).
+int ReadInk(const Picture& pic, int row, int fromX) {
+  int n = 0;
+  for (int y = kRow0Y + row * kPitchY; y < kRow0Y + (row + 1) * kPitchY; ++y)
+    for (int x = fromX; x < kWinX + 1000; ++x) n += kvtest::NearColour(pic.At(x, y), 0xA8FFFF, 6) ? 1 : 0;
+  return n;
+}
+
 // Text ink (white, grey or the read colour) in row r from x on (in the top
 // row up to the buttons).
 int RowInk(const Picture& pic, int row, int fromX) {
@@ -96,8 +105,8 @@ int Differ(const Picture& a, const Picture& b, Rect area, const std::vector<Rect
 }
 
 struct LongSpeech : kvtest::PlayDriver {
-  void Start(const std::vector<std::string>& body) {
-    ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", StartScript(body)));
+  void Start(const std::vector<std::string>& body, bool readColour = false) {
+    ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", StartScript(body, readColour)));
   }
   bool MidLineWait() {
     return Engine() && !ScreenOpen() && State() == PND_PROMPT_PAGE && Scene().m_Ops[0].code == kTextRevealOp;
@@ -141,7 +150,7 @@ const std::vector<std::string> kSpeeches = {
 
 TEST_F(LongSpeech, TheRestComesUnderTheSpeakersPlateAndTheWaitKeepsItsPage) {
   Start(kSpeeches);
-  Picture sora, first, hiddenAndShown, afterLog, rest, mina, firstRest;
+  Picture sora, first, hiddenAndShown, afterLog, afterSettings, rest, mina, firstRest;
   std::vector<Rect> cursors;
   Look("ソラ's line", WaitOn("みじかい"), &sora);
   ClickOn("past ソラ's line", WaitOn("みじかい"));
@@ -152,6 +161,11 @@ TEST_F(LongSpeech, TheRestComesUnderTheSpeakersPlateAndTheWaitKeepsItsPage) {
   Do("open the backlog", [] { return true; }, [this] { fake.InjectWheel(1); });
   DoSettled("the backlog", [this] { return State() == PND_BACKLOG; }, [this] { RightClick(kRest); }, 20);
   Look("the backlog closed", [this] { return MidLineWait(); }, &afterLog);
+  auto config = std::make_shared<pl::Point>();
+  DoSettled("open the settings", [this, config] { return MidLineWait() && WindowButton("config", config.get()); },
+            [this, config] { Click(*config); });
+  DoSettled("the settings", [this] { return ScreenOpen(); }, [this] { RightClick(kRest); }, 30);
+  Look("the settings closed", [this] { return MidLineWait(); }, &afterSettings);
   ClickOn("on to the rest", [this] { return MidLineWait(); });
   Look("the rest of ミナ's line", WaitOn("ミナのつづき"), &rest);
   ClickOn("on to ミナ's page", WaitOn("ミナのつづき"));
@@ -170,6 +184,7 @@ TEST_F(LongSpeech, TheRestComesUnderTheSpeakersPlateAndTheWaitKeepsItsPage) {
   EXPECT_EQ(Differ(first, hiddenAndShown, kWindowArea, cursors), 0)
       << "hiding and showing the window at the full page changed it";
   EXPECT_EQ(Differ(first, afterLog, kWindowArea, cursors), 0) << "the backlog view changed the full page";
+  EXPECT_EQ(Differ(first, afterSettings, kWindowArea, cursors), 0) << "the settings screen changed the full page";
   // The rest: alone in row 1, under ミナ's plate.
   ASSERT_GT(Differ(sora, mina, kPlate), 50) << "the plates of ソラ and ミナ are not told apart";
   for (const auto& [what, pic] : {std::pair<const char*, const Picture*>{"after ソラ", &rest}, {"as the page's first", &firstRest}}) {
@@ -259,6 +274,89 @@ TEST_F(LongSpeech, AChoiceListThatDoesNotFitStartsAPageOfItsOwn) {
   EXPECT_EQ(choosing.Lit({0, kWinY + 170, kvtest::kScreenW, kvtest::kScreenH - kWinY - 170}, 1), 0)
       << "something lies below the window";
   EXPECT_EQ(pick, 1) << "the second choice was not taken";
+}
+
+// The line before a choice, on the second pass, is in the read colour as
+// any other line, also when the window is drawn again at the choice (as
+// an animated scene draws it on every tick); on the first pass it is not.
+TEST_F(LongSpeech, TheLineBeforeAChoiceIsReadOnTheSecondPass) {
+  Start({"%round=0", "^wh(%round<2)", "[ソラ]「まえのぎょう。」", "/いく/いかない//", "%round=%round+1", "^endw",
+         "[ミナ]「おわり。」", ""},
+        true);
+  Picture pass[2];
+  for (int i = 0; i < 2; ++i) {
+    ClickOn("past the line before the choice", WaitOn("まえのぎょう"));
+    Look("the choice", [this] { return Choosing(); }, &pass[i]);
+    Do("hide the window", [] { return true; }, [this] { RightClick(kRest); });
+    DoSettled("hidden", [this] { return Choosing(); }, [this] { RightClick(kRest); }, 20);
+    Look("the choice, shown again", [this] { return Choosing(); }, &pass[i]);
+    auto first = std::make_shared<pl::Point>();
+    Do("point at the first choice",
+       [this, first] {
+         const CTextWindow* w = Engine()->Tables().CurrentWindow();
+         if (!w || Engine()->Text().ChoiceCount() < 1) return false;
+         const ChoiceRecord& r = Engine()->Text().Choice(0);
+         *first = {w->m_nX + r.m_nX + 8, w->m_nY + r.m_nY + r.m_nHeight / 2};
+         return true;
+       },
+       [this, first] { Move(*first); });
+    DoSettled("take the first choice", [this] { return Choosing(); }, [this, first] { Click(*first); }, 10);
+  }
+  Do("the end", WaitOn("おわり"));
+  Play();
+  ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
+  EXPECT_GT(RowInk(pass[0], 1, kRowX), 100) << "the line is not shown on the first pass";
+  EXPECT_EQ(ReadInk(pass[0], 1, kRowX), 0) << "the line is in the read colour on its first pass";
+  EXPECT_GT(ReadInk(pass[1], 1, kRowX), 100) << "the line is not in the read colour on its second pass";
+}
+
+// A voice given by `cvon` to a line of the saved page is still that line's
+// in the backlog after the load: the backlog page looks as it did before
+// the save (the voiced lines in their own colour), and a click on the line
+// plays its voice.
+TEST_F(LongSpeech, ACvonVoiceOfTheLoadedPageStaysInTheBacklog) {
+  Start({"cv(\"mwd\")", "cvon(\"sor001\")", "[ソラ]「ソラのこえ。」", "[ミナ]「\\C005ミナのこえ。」", "",
+         "[ミナ]「つぎのページ。」", ""});
+  Picture logBefore, logAfter;
+  std::size_t heardBefore = 0;
+  auto at = std::make_shared<pl::Point>();
+  auto lookAtBacklog = [this](const std::string& what, Picture* out) {
+    Do("open the backlog " + what, WaitOn("ミナのこえ"), [this] {
+      Move(kRest);
+      fake.InjectWheel(1);
+    });
+    Look("the backlog " + what, [this] { return State() == PND_BACKLOG; }, out);
+  };
+  ClickOn("past ソラ's line", WaitOn("ソラのこえ"));
+  lookAtBacklog("before the save", &logBefore);
+  Do("close it", [] { return true; }, [this] { RightClick(kRest); });
+  DoSettled("quick save", [this, at] { return WaitOn("ミナのこえ")() && WindowButton("quicksave", at.get()); },
+            [this, at] { Click(*at); });
+  DoSettled("saved", WaitOn("ミナのこえ"), {}, 30);
+  ClickOn("on to the next page", WaitOn("ミナのこえ"));
+  DoSettled("quick load", [this, at] { return WaitOn("つぎのページ")() && WindowButton("quickload", at.get()); },
+            [this, at] { Click(*at); });
+  AnswerYes("the quick load's question");
+  DoSettled("the loaded page", WaitOn("ミナのこえ"), {}, 30);
+  lookAtBacklog("after the load", &logAfter);
+  // ソラ's record: the first of the page, its name on the history window's
+  // first text row and its text on the next.
+  Do("click ソラ's line", [] { return true; }, [this, &heardBefore] {
+    heardBefore = heard[2].size();
+    Click({200, 76 + 40});
+  });
+  DoSettled("its voice", [this] { return State() == PND_BACKLOG; }, {}, 30);
+  Play();
+  ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
+  const Rect lines{40, 60, 850, 530};
+  int voiced = 0;
+  for (int y = lines.y; y < lines.y + lines.h; ++y)
+    for (int x = lines.x; x < lines.x + lines.w; ++x) voiced += kvtest::NearColour(logBefore.At(x, y), 0x00FF00, 40) ? 1 : 0;
+  ASSERT_GT(voiced, 200) << "the backlog before the save shows no voiced line";
+  EXPECT_EQ(Differ(logAfter, logBefore, lines), 0) << "the backlog after the load is not as before the save";
+  bool played = false;
+  for (std::size_t i = heardBefore; i < heard[2].size(); ++i) played = played || heard[2][i].find("sor001") != std::string::npos;
+  EXPECT_TRUE(played) << "a click on ソラ's line after the load did not play its voice; heard: " << HeardList(2);
 }
 
 }  // namespace
