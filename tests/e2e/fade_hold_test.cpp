@@ -56,6 +56,7 @@ const HoldCase kCases[] = {
 };
 
 struct FadeHold : kvtest::SceneScript, ::testing::WithParamInterface<HoldCase> {};
+struct FadeHoldBack : kvtest::SceneScript {};
 
 TEST_P(FadeHold, TheTextComesOverTheHeldColour) {
   const HoldCase& c = GetParam();
@@ -106,6 +107,45 @@ TEST_P(FadeHold, TheTextComesOverTheHeldColour) {
     EXPECT_EQ(Off(pic, kWinX, kWinY + 100, kWinX + kWinW, kWinY + kWinH, kFrame, &first), 0)
         << "the frame's lower part off its colour, e.g. " << std::hex << first;
   }
+}
+
+// Black held under a page, then, after the click, the fade back in: the
+// picture above the window goes from black to the scene and never back,
+// with no jump to black at the start of the fade in.
+TEST_F(FadeHoldBack, TheFadeInStartsFromTheHeldBlack) {
+  MakeBackground("bga.bmp", "FF2040A0");
+  MakePicture("frame.abm", "variant 32\nsize 1000 170\nfill 170000 FF404040\n");
+  startScript = pl::Utf8ToCp932(Script({"var(%page)", "var(%in)", "mode(1)", "spr(3)", "fnt(24,0xFFFFFF,0,0)", "wnd(1)",
+                                        "wnd(0,2,12,420)", "wnd(0,1,1000,170)", "wnd(0,6,\"frame\",0,0)",
+                                        "wnd(0,4,36,8,8,1,5,34)", "bgon(\"bga\",0,0)", "ud(0)", "wait(500)",
+                                        "bout(1000)", "%page=1", "あいうえお。", "bin(1000)", "%in=1", "wait(2000)"}));
+  std::vector<int> blue;  // the blue channel above the window, every 5th pump from the page on
+  int since = -1, inAt = -1;
+  onPump = [&](int n) {
+    if (!Engine()) return;
+    if (Var("page") != 1) return;
+    const std::uint32_t st = Scene().m_nPendingState;
+    if (since < 0 && (st == PND_PROMPT_PAGE || st == PND_FPROMPT)) since = n;
+    if (since < 0) return;
+    if (n % 5 == 0) {
+      const ScreenPicture pic = Presented();
+      if (!pic.Empty()) blue.push_back(ScreenPicture::B(pic.Rgb(500, 100)));
+    }
+    if (n == since + 40) {
+      fake.InjectMouseButton(pl::MOUSE_LEFT, true, {300, 560});
+      later.push_back({n + 2, [this] { fake.InjectMouseButton(pl::MOUSE_LEFT, false, {300, 560}); }});
+    }
+    if (inAt < 0 && Var("in") == 1) inAt = n;
+    if (inAt >= 0 && n > inAt + 1500) QuitYes();
+  };
+  Run();
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_GT(blue.size(), 10u);
+  std::string seen;
+  for (int b : blue) seen += std::to_string(b) + " ";
+  EXPECT_EQ(blue.front(), 0) << "the page is not held black: " << seen;
+  EXPECT_EQ(blue.back(), 0xA0) << "the fade in did not reach the scene: " << seen;
+  for (std::size_t i = 1; i < blue.size(); ++i) EXPECT_GE(blue[i], blue[i - 1]) << "frame " << i << ": " << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fades, FadeHold, ::testing::ValuesIn(kCases),
