@@ -322,8 +322,11 @@ struct PlayPages : kvtest::PlayDriver {
         }
         if (fake.pumps - *since < limit) return false;
         *since = -1;
+        const CScriptFrame& line = Engine()->Script().m_Root;
         faults.push_back(what + ": the page did not come (state " + std::to_string(State()) + ", op " +
-                         std::to_string(Scene().m_Ops[0].code) + ", run mode " + std::to_string(RunMode()) + ")");
+                         std::to_string(Scene().m_Ops[0].code) + ", run mode " + std::to_string(RunMode()) +
+                         ", the line shown to byte " + std::to_string(line.m_nCursor) + " of " +
+                         std::to_string(Engine()->Script().m_LineBuf.size()) + ")");
         Dump(Presented(), "lost_" + std::to_string(fake.pumps));
         *lost = true;
         return true;
