@@ -19,7 +19,6 @@
 #include "scene/object_tables.h"
 #include "scene/pending.h"
 #include "scene/presentation.h"
-#include "scene/text_scan.h"
 #include "scene/transition_stepper.h"
 #include "screens/msg_mode.h"
 #include "sound/sound_channel.h"

@@ -7,8 +7,8 @@
 //   speaker (the plate of a page known to be that speaker's);
 // - that wait keeps its page through hiding and showing the window,
 //   through the backlog view and the settings screen, and a quick save taken there loads into the
-//   same wait: the same window, and the rest of the line on the next
-//   click, as it came before the save;
+//   same wait: the same window and backlog, and the rest of the line on
+//   the next click, as it came before the save;
 // - a page that opens without a name has no plate over its top row, before
 //   and after a redraw, and a speaker after it starts a page of its own;
 // - a choice list that does not fit the rows left starts a page of its own
@@ -196,10 +196,19 @@ TEST_F(LongSpeech, TheRestComesUnderTheSpeakersPlateAndTheWaitKeepsItsPage) {
 
 TEST_F(LongSpeech, AQuickSaveAtTheFullPageLoadsIntoTheSameWait) {
   Start(kSpeeches);
-  Picture first, rest, loaded, loadedRest;
+  Picture first, rest, loaded, loadedRest, log, loadedLog;
   std::vector<Rect> cursors, restCursors;
+  auto lookAtBacklog = [this](const std::string& what, Picture* out) {
+    Do("open the backlog " + what, [this] { return MidLineWait(); }, [this] {
+      Move(kRest);
+      fake.InjectWheel(1);
+    });
+    Look("the backlog " + what, [this] { return State() == PND_BACKLOG; }, out);
+    Do("close it", [] { return true; }, [this] { RightClick(kRest); });
+  };
   ClickOn("past ソラ's line", WaitOn("みじかい"));
   Look("the full page", [this] { return MidLineWait(); }, &first, &cursors);
+  lookAtBacklog("before the save", &log);
   auto at = std::make_shared<pl::Point>();
   DoSettled("quick save", [this, at] { return MidLineWait() && WindowButton("quicksave", at.get()); },
             [this, at] { Click(*at); });
@@ -211,12 +220,17 @@ TEST_F(LongSpeech, AQuickSaveAtTheFullPageLoadsIntoTheSameWait) {
             [this, at] { Click(*at); });
   AnswerYes("the quick load's question");
   Look("the loaded full page", [this] { return MidLineWait(); }, &loaded);
+  lookAtBacklog("after the load", &loadedLog);
   ClickOn("on to the rest after the load", [this] { return MidLineWait(); });
   Look("the rest after the load", WaitOn("ミナのつづき"), &loadedRest);
   Play();
   ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
   ASSERT_GT(RowInk(first, 4, kRowX), 100);
   EXPECT_EQ(Differ(loaded, first, kWindowArea, cursors), 0) << "the loaded wait is not the full page as it was";
+  // The backlog holds the page's lines, the one being read whole.
+  const Rect lines{40, 60, 850, 530};
+  ASSERT_GT(log.Lit(lines), 100);
+  EXPECT_EQ(Differ(loadedLog, log, lines), 0) << "the backlog after the load is not as before the save";
   ASSERT_GT(RowInk(rest, 1, kRowX), 100);
   EXPECT_EQ(Differ(loadedRest, rest, kWindowArea, restCursors), 0)
       << "the click after the load does not bring the rest of the line as before";
