@@ -411,7 +411,7 @@ void CKivBase::OnReleasedKey(std::uint32_t bit) {
 void CKivBase::OnSkipKey() {
   m_Scene.OnKey(KEY_CTRL);
   WaitKeyRelease(KEY_CTRL, 1);
-  if (Scene().m_nRunMode == RUN_SKIPHELD) Scene().m_nRunMode = RUN_NORMAL;
+  ReleaseHeldSkip();
 }
 
 void CKivBase::OnPageUpKey() { OnReleasedKey(KEY_PAGEUP); }
@@ -446,7 +446,7 @@ void CKivBase::OnWheelKey() {
 void CKivBase::OnVKey() {
   if (!InPromptOrChoice()) return;
   if (!WaitKeyRelease(KEY_V, 0)) return;
-  if (Scene().m_nRunMode != RUN_NOSKIP) ToggleSkipMode();
+  ToggleSkipMode();
 }
 
 void CKivBase::FrameStep() {
@@ -601,15 +601,8 @@ void CKivBase::OnChannelFinished(int channel) {
   CSoundChannel& c = snd->Channel(channel);
   if (c.m_bFinished.load() == 1) {
     // The halt sees the flag and clears it; a finished voice puts the
-    // mouths back there.
-    snd->HaltChannel(channel);
-    c.m_bFinished.store(0);
-    if (channel == 3 && snd->m_nSeMode.load() == 3) {
-      if (Scene().m_nPendingState != 0x20000) EndWait();
-      // The waited effect is over: it was one played once, and a later
-      // effect on this channel ends no wait of its own.
-      snd->m_nSeMode.store(1);
-    }
+    // mouths back there, a waited effect ends its wait.
+    StopChannel(channel);
     return;
   }
   RestartLoopingSound(channel);
@@ -683,7 +676,7 @@ void CKivBase::BackTitle() {
 
 void CKivBase::ResetToTitle(bool fromMenu) {
   if (fromMenu) m_HMode.m_nPage = -1;
-  Scene().m_nRunMode = RUN_NORMAL;
+  ResetRunMode();
   // Music, ambience, voice and the first effect stop with their bookkeeping
   // (a waited effect ends its wait, the mouths close); the requests forget
   // their memos.

@@ -7,36 +7,25 @@
 #include "scene/backlog_view.h"
 #include "scene/compose.h"
 #include "scene/render_tick.h"
-#include "scene/show_commands.h"
 #include "scene/wait_input.h"
 #include "sound/sound_system.h"
 
 std::uint32_t CSceneBridge::GetPendingState() { return Scene().m_nPendingState; }
 void CSceneBridge::SetPendingState(std::uint32_t state) { Scene().m_nPendingState = state; }
-std::int32_t CSceneBridge::GetRunMode() { return Scene().m_nRunMode; }
-void CSceneBridge::SetRunMode(std::int32_t mode) { Scene().m_nRunMode = mode; }
-void CSceneBridge::SetPendingOp(std::int32_t code, std::int32_t p1) { ::SetPendingOp(code, p1); }
+void CSceneBridge::SetSkipEnabled(bool on) { ::SetSkipEnabled(on); }
+void CSceneBridge::BeginPause() { ::BeginPause(); }
 
 void CSceneBridge::SetTimedWait(std::uint32_t start, std::uint32_t length) {
   Scene().m_dwWaitStart = start;
   Scene().m_dwWaitLength = length;
 }
 
-void CSceneBridge::StartAutoDeadline(std::uint32_t chars) { SetAutoDeadline(chars); }
-
 std::int32_t CSceneBridge::GetCurrentWindow() { return m_Engine.Tables().CurrentIndex(); }
 std::int32_t CSceneBridge::GetWindowCount() { return m_Engine.Tables().WindowCount(); }
 void CSceneBridge::SelectWindow(std::int32_t index) { m_Engine.Tables().SelectWindow(index); }
-// A fade the script did not wait for ends before the window, a text line or
-// choices come over the picture (see FinishScreenFade).
-void CSceneBridge::EnsureWindowShown() {
-  FinishScreenFade();
-  m_Engine.Text().EnsureWindowShown();
-}
 void CSceneBridge::NewTextLine() { m_Engine.Text().NewTextLine(); }
-void CSceneBridge::PrepareTextLine(std::string_view name) {
-  FinishScreenFade();
-  m_Engine.Text().PrepareTextLine(name);
+bool CSceneBridge::BeginTextLine(std::string_view name, bool named, std::uint32_t chars) {
+  return m_Engine.Text().BeginTextLine(name, named, chars);
 }
 
 bool CSceneBridge::IsPageTextEmpty() { return m_Engine.Text().IsPageTextEmpty(); }
@@ -46,7 +35,9 @@ bool CSceneBridge::GetContinuedText() { return m_Engine.Text().GetContinuedText(
 void CSceneBridge::SetContinuedText(bool on) { m_Engine.Text().SetContinuedText(on); }
 void CSceneBridge::AddBacklogLine(std::string_view text) { m_Engine.Text().AddBacklogLine(text); }
 void CSceneBridge::ClearBacklog() { m_Engine.Text().ClearBacklog(); }
-void CSceneBridge::ShowChoices(const std::vector<std::string>& choices) { m_Engine.Text().ShowChoices(choices); }
+bool CSceneBridge::BeginChoices(const std::vector<std::string>& choices) {
+  return m_Engine.Text().BeginChoices(choices);
+}
 
 void CSceneBridge::UpdateReadMark() { m_Engine.UpdateReadMark(); }
 void CSceneBridge::SaveGlobalFile() { m_Engine.SaveGlobalFile(); }

@@ -18,17 +18,14 @@ class CSceneBridge : public IScriptScene, public IWaitHost {
   // IScriptScene
   std::uint32_t GetPendingState() override;
   void SetPendingState(std::uint32_t state) override;
-  std::int32_t GetRunMode() override;
-  void SetRunMode(std::int32_t mode) override;
-  void SetPendingOp(std::int32_t code, std::int32_t p1) override;
+  void SetSkipEnabled(bool on) override;
+  void BeginPause() override;
   void SetTimedWait(std::uint32_t start, std::uint32_t length) override;
-  void StartAutoDeadline(std::uint32_t chars) override;
   std::int32_t GetCurrentWindow() override;
   std::int32_t GetWindowCount() override;
   void SelectWindow(std::int32_t index) override;
-  void EnsureWindowShown() override;
   void NewTextLine() override;
-  void PrepareTextLine(std::string_view name) override;
+  bool BeginTextLine(std::string_view name, bool named, std::uint32_t chars) override;
   bool IsPageTextEmpty() override;
   void AppendPageText(std::string_view text) override;
   void ClearPageText() override;
@@ -36,7 +33,7 @@ class CSceneBridge : public IScriptScene, public IWaitHost {
   void SetContinuedText(bool on) override;
   void AddBacklogLine(std::string_view text) override;
   void ClearBacklog() override;
-  void ShowChoices(const std::vector<std::string>& choices) override;
+  bool BeginChoices(const std::vector<std::string>& choices) override;
   void UpdateReadMark() override;
   void SaveGlobalFile() override;
   std::int32_t SetScreenFont(std::int32_t size) override;

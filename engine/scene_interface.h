@@ -29,18 +29,16 @@ class IScriptScene {
  public:
   virtual ~IScriptScene() = default;
 
-  // --- pending state, run mode and the pending-operation table
+  // --- pending state and run mode
   virtual std::uint32_t GetPendingState() = 0;
   virtual void SetPendingState(std::uint32_t state) = 0;
-  virtual std::int32_t GetRunMode() = 0;
-  virtual void SetRunMode(std::int32_t mode) = 0;
-  // Entry 0 becomes {code, p1, 0...}; the codes of entries 1 to 7 are cleared.
-  virtual void SetPendingOp(std::int32_t code, std::int32_t p1) = 0;
+  // `skipenable` (on) and `skipdisable`.
+  virtual void SetSkipEnabled(bool on) = 0;
+  // `pause`: a wait for any click while the player reads at the text's
+  // pace; nothing while skipping.
+  virtual void BeginPause() = 0;
   // The `wait` command's start tick and length.
   virtual void SetTimedWait(std::uint32_t start, std::uint32_t length) = 0;
-  // A text line of `chars` characters starts: the auto-mode deadline and
-  // the character count of the reveal.
-  virtual void StartAutoDeadline(std::uint32_t chars) = 0;
 
   // --- message windows
   virtual std::int32_t GetCurrentWindow() = 0;
@@ -49,16 +47,17 @@ class IScriptScene {
   // Makes `index` current; it takes over the previous current window's
   // shown state (none when there was no current window).
   virtual void SelectWindow(std::int32_t index) = 0;
-  // The current window is shown at once (and presented) when it is hidden.
-  virtual void EnsureWindowShown() = 0;
   // The current window's text position moves to column 0 of the next text
   // line (back to the home position after its last line).
   virtual void NewTextLine() = 0;
-  // A text line is about to be revealed from the engine's line buffer: the
-  // speaker name (empty: none) is drawn in the current window, after which
-  // its text position moves to column 0 of the next text line, and the line
-  // is measured.
-  virtual void PrepareTextLine(std::string_view name) = 0;
+  // A text line starts; the engine's line buffer holds it as the reveal
+  // takes it. `name` is its speaker with the variables filled in, `named`
+  // whether the line begins with a speaker name, `chars` the characters
+  // counted for auto mode's deadline. The scene shows the window, records
+  // the line in the backlog and the read marks, and waits while it is
+  // revealed. False when there is no current window to show it in (told in
+  // a box): nothing started.
+  virtual bool BeginTextLine(std::string_view name, bool named, std::uint32_t chars) = 0;
 
   // --- page text, continued text and the backlog
   virtual bool IsPageTextEmpty() = 0;
@@ -69,9 +68,10 @@ class IScriptScene {
   virtual void AddBacklogLine(std::string_view text) = 0;
   virtual void ClearBacklog() = 0;
 
-  // --- choices: lays out, draws and presents the list in the current
-  // window, then glides the cursor to the first choice.
-  virtual void ShowChoices(const std::vector<std::string>& choices) = 0;
+  // --- choices: the list is shown in the current window and waited for;
+  // skip mode ends there. False when there is no current window (told in a
+  // box): nothing started.
+  virtual bool BeginChoices(const std::vector<std::string>& choices) = 0;
 
   // --- read marks and persistent files
   virtual void UpdateReadMark() = 0;

@@ -258,26 +258,7 @@ void MessageText(CScriptEngine& eng, CScriptFrame& frame, const std::string& lin
   }
   eng.m_LineBuf = out;
   frame.m_nCursor = 0;
-  if (!scene) return;
-  if (!name.empty() || line[0] == '[') {
-    if (scene->GetCurrentWindow() < 0) {
-      ScriptBox(SJ("名前ラベルを表示するカレントウィンドウが設定されていません。"), SJ("デバッグ"));
-      return;
-    }
-    scene->EnsureWindowShown();
-  }
-  scene->AddBacklogLine(out);
-  scene->UpdateReadMark();
-  const std::int32_t window = scene->GetCurrentWindow();
-  if (window < 0) {
-    ScriptBox(SJ("テキストを表示するカレントウィンドウが設定されていません。"), SJ("デバッグ"));
-    return;
-  }
-  scene->PrepareTextLine(name);
-  scene->SetContinuedText(false);
-  scene->SetPendingOp(kTextRevealOp, window);
-  scene->SetPendingState(PND_TYPING);
-  scene->StartAutoDeadline(chars);
+  if (!scene || !scene->BeginTextLine(name, line[0] == '[', chars)) return;
   if (eng.m_nMode == 0) {
     eng.m_bSaveEnabled = 0;
     eng.m_bLoadEnabled = 0;
@@ -288,11 +269,6 @@ void ChoiceList(CScriptEngine& eng, const std::string& line) {
   eng.m_bContinue = 0;
   IScriptScene* scene = eng.m_pScene;
   if (!scene) return;
-  if (scene->GetCurrentWindow() < 0) {
-    ScriptBox(SJ("名前ラベルを表示するカレントウィンドウが設定されていません。"), SJ("デバッグ"));
-    return;
-  }
-  scene->EnsureWindowShown();
   std::vector<std::string> choices;
   bool tooMany = false;
   // Walked a character at a time: a single-byte character must not shift
@@ -317,10 +293,7 @@ void ChoiceList(CScriptEngine& eng, const std::string& line) {
     ScriptBox(SJ("選択肢がありません。"), SJ("デバッグ"));
     return;
   }
-  scene->SetPendingState(PND_SLCT);
-  scene->UpdateReadMark();
-  scene->ShowChoices(choices);
-  if (scene->GetRunMode() == 8) scene->SetRunMode(1);
+  scene->BeginChoices(choices);
 }
 
 void CommandOrMacro(CScriptEngine& eng, CScriptFrame& frame, const char* p) {

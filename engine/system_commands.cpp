@@ -39,8 +39,7 @@ void CmdExit(CScriptEngine&, CScriptFrame&) {
 }
 
 void CmdPause(CScriptEngine& eng, CScriptFrame&) {
-  IScriptScene* s = eng.m_pScene;
-  if (s && (s->GetRunMode() == 0 || s->GetRunMode() == 1)) s->SetPendingState(PND_PAUSE);
+  if (IScriptScene* s = eng.m_pScene) s->BeginPause();
 }
 
 void CmdWait(CScriptEngine& eng, CScriptFrame&) {
@@ -84,10 +83,10 @@ void CmdLoadDisable(CScriptEngine& e, CScriptFrame&) {
   if (e.m_nMode == 0) e.m_bLoadEnabled = 0;
 }
 void CmdSkipEnable(CScriptEngine& e, CScriptFrame&) {
-  if (e.m_pScene) e.m_pScene->SetRunMode(1);
+  if (e.m_pScene) e.m_pScene->SetSkipEnabled(true);
 }
 void CmdSkipDisable(CScriptEngine& e, CScriptFrame&) {
-  if (e.m_pScene) e.m_pScene->SetRunMode(0);
+  if (e.m_pScene) e.m_pScene->SetSkipEnabled(false);
 }
 
 // max / min: the integer slots in order, up to the first slot not given.

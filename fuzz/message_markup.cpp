@@ -98,7 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   text.PrepareTextLine("");
   SetPendingOp(kTextRevealOp, 0);
   Scene().m_nPendingState = PND_TYPING;
-  Scene().m_nRunMode = (data[5] & 1) ? RUN_SKIP : RUN_PAGE;
+  if (data[5] & 1) {
+    StartSkipMode();
+  } else {
+    ShowRestOfPage();
+  }
   for (int step = 0; step < 64 && Scene().m_Ops[0].code == kTextRevealOp && Scene().m_nPendingState == PND_TYPING;
        ++step)
     text.ShowTextStep();

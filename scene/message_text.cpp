@@ -132,7 +132,7 @@ bool CMessageText::NeedsOwnPage(const CTextWindow& w, bool named) const {
 
 bool CMessageText::BreakPage(CTextWindow& w, const TextPen* last) {
   SceneState& s = Scene();
-  if (s.m_nRunMode == RUN_SKIPHELD || s.m_nRunMode == RUN_SKIP || TextSpeed() >= 4) {
+  if (IsSkipping() || TextSpeed() >= 4) {
     // Nobody reads it now: the text goes on on a new page at once.
     StartNewPage(w, m_Tables.CurrentIndex(), false);
     RevealFrame(m_Eng).m_nLineStart = RevealFrame(m_Eng).m_nCursor;
@@ -148,7 +148,7 @@ bool CMessageText::BreakPage(CTextWindow& w, const TextPen* last) {
   }
   w.m_Page.breakWaits = true;
   if (s.m_nPendingState != PND_BACKLOG) s.m_nPendingState = PND_PROMPT_PAGE;
-  s.m_nRunMode = RUN_NORMAL;
+  EndFastRun();
   return true;
 }
 
@@ -459,7 +459,7 @@ void CMessageText::PageEnd(CTextWindow& w, std::size_t cursor, bool byEscape) {
   }
   f.m_nLineStart = cursor;
   SceneState& s = Scene();
-  if (s.m_nRunMode >= 0 && s.m_nRunMode <= 2) {
+  if (PlayerReads()) {
     PlaceCursors(w);
     if (s.m_nPendingState != PND_BACKLOG) s.m_nPendingState = PND_FPROMPT;
     if (m_Eng.m_nMode == 0) {
@@ -492,10 +492,9 @@ void CMessageText::EndOfLine(CTextWindow& w, std::size_t cursor) {
   // The reveal is over: nothing may run it again for this line.
   PopPendingOp();
   SceneState& s = Scene();
-  if (s.m_nRunMode >= 0 && s.m_nRunMode <= 2 && TextSpeed() < 4) {
+  if (PlayerReads() && TextSpeed() < 4) {
     if (s.m_nPendingState != PND_BACKLOG) s.m_nPendingState = PND_PROMPT_PAGE;
-    // Skipping disabled outlasts the line.
-    if (s.m_nRunMode != RUN_NOSKIP) s.m_nRunMode = RUN_NORMAL;
+    EndFastRun();
   } else {
     EndWait();
   }
@@ -516,7 +515,6 @@ bool CMessageText::RevealChar(CTextWindow& w, std::string_view text, std::size_t
 }
 
 void CMessageText::ShowTextStep() {
-  SceneState& s = Scene();
   CTextWindow* w = Current();
   if (!w) {
     // Without its window the reveal could never end.
@@ -533,20 +531,19 @@ void CMessageText::ShowTextStep() {
   // With skipping disabled (run mode 0) the text comes as in run mode 1;
   // the page at once of speed 3 leaves run mode 0 as it is.
   bool pageAtOnce = false;
-  if (s.m_nRunMode == RUN_NORMAL || s.m_nRunMode == RUN_NOSKIP) {
+  if (PlayerReadsAtPace()) {
     static constexpr std::uint32_t kInterval[3] = {90, 45, 16};
     if (TextSpeed() >= 0 && TextSpeed() <= 2) {
       if (now - m_dwLastChar < kInterval[TextSpeed()]) return;
     } else if (TextSpeed() == 3) {
-      if (s.m_nRunMode == RUN_NORMAL) s.m_nRunMode = RUN_PAGE;
+      ShowRestOfPage();
       pageAtOnce = true;
     }
   }
   m_dwLastChar = now;
   m_bLineRead = m_pHost->IsCurrentLineRead();
-  if ((s.m_nRunMode == RUN_SKIPHELD || s.m_nRunMode == RUN_SKIP) && SkipReadOnly() &&
-      !m_pHost->IsCurrentLineRead()) {
-    s.m_nRunMode = RUN_NORMAL;  // skipping stops at what was never read
+  if (IsSkipping() && SkipReadOnly() && !m_bLineRead) {
+    StopSkipping();  // skipping stops at what was never read
   }
 
   CScriptFrame& f = RevealFrame(m_Eng);
@@ -557,6 +554,7 @@ void CMessageText::ShowTextStep() {
     // The click on the full page came: the text goes on on a page of its own.
     StartNewPage(*w, index, false);
     f.m_nLineStart = cur;
+    StartContinuationDeadline(cur);
   }
   for (;;) {
     if (AtEnd(text, cur) || LoneEscapeAt(text, cur)) {
@@ -602,9 +600,7 @@ void CMessageText::ShowTextStep() {
         // The line's own backlog record took the cue when it was added; the
         // next record must not take it again.
         const std::string voice = sjis::CutBounded(cv->text + std::string(cue), kVoiceNameSize - 1);
-        if ((s.m_nRunMode == RUN_NORMAL || s.m_nRunMode == RUN_PAGE || s.m_nRunMode == RUN_NOSKIP) &&
-            TextSpeed() < 4)
-          m_pHost->PlayVoice(voice);
+        if (PlayerReads() && TextSpeed() < 4) m_pHost->PlayVoice(voice);
         continue;
       } else if (e == 'N' || e == 'n') {
         cur += 2;
@@ -623,7 +619,7 @@ void CMessageText::ShowTextStep() {
         m_bContinued = true;
         // The page shown at once is over: a `pause` after it waits for its
         // click as after a timed reveal.
-        if (s.m_nRunMode == RUN_PAGE) s.m_nRunMode = RUN_NORMAL;
+        EndPageAtOnce();
         EndWait();
         PopPendingOp();
         return;
@@ -645,7 +641,7 @@ void CMessageText::ShowTextStep() {
       if (RevealChar(*w, text, cur, static_cast<int>(n))) return;
       shown = true;
     }
-    if (shown && !pageAtOnce && (s.m_nRunMode == RUN_NORMAL || s.m_nRunMode == RUN_NOSKIP)) return;
+    if (shown && !pageAtOnce && PlayerReadsAtPace()) return;
   }
 }
 

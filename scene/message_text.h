@@ -97,6 +97,19 @@ class CMessageText {
   // A text line starts (the interpreter has filled the line buffer): the
   // speaker name is kept for the reveal, which draws it on its first step.
   void PrepareTextLine(std::string_view name);
+  // A text line starts, the interpreter's line buffer holding it: a fade
+  // still running ends first, the window is shown, the line goes to the
+  // backlog and the read marks, its name is drawn, and the reveal begins
+  // with auto mode's deadline for `chars` characters. False (after the
+  // script-fault box) when there is no current window.
+  bool BeginTextLine(std::string_view name, bool named, std::uint32_t chars);
+  // A choice list: a fade still running ends first, the list is shown in
+  // the current window and waited for, and skip mode ends. False (after
+  // the box) when there is no current window.
+  bool BeginChoices(const std::vector<std::string>& choices);
+  // The rest of a line goes on on a page of its own from `from` in the line
+  // buffer: auto mode gives that page the reading time of what is left.
+  void StartContinuationDeadline(std::size_t from);
   // The current window is shown at once and drawn when it is not.
   void EnsureWindowShown();
   // The current window's text position moves to the next text line.

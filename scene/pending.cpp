@@ -18,6 +18,11 @@ void EndWait() {
   if (g_Scene.m_nPendingState != PND_BACKLOG) g_Scene.m_nPendingState = 0;
 }
 
+void EndPageClearWait() {
+  const std::uint32_t state = g_Scene.m_nPendingState;
+  if (state == PND_FPROMPT || state == PND_TYPING) g_Scene.m_nPendingState = 0;
+}
+
 void ClearPendingOps() {
   for (PendingOp& op : g_Scene.m_Ops) {
     op.code = 0;
@@ -70,7 +75,7 @@ void ResetAllWindows() {
   SceneState& s = g_Scene;
   ClearPendingOps();
   if (s.m_pHost) s.m_pHost->ResetWindows(false);
-  s.m_nRunMode = RUN_NORMAL;
+  ResetRunMode();
   s.m_nPendingState = 0;
   s.m_nLastLineChars = 0;
   if (s.m_pHost) {
@@ -94,10 +99,26 @@ void ResetCurrentWindow() {
   }
 }
 
+namespace {
+
+// The deadline after an automatic click: the next click wait is clicked at
+// once. No line's deadline takes this value.
+constexpr std::uint32_t kDeadlineDue = 0;
+
+bool AutoDeadlinePassed(std::uint32_t now) {
+  const std::uint32_t deadline = g_Scene.m_dwAutoDeadline;
+  if (deadline == kDeadlineDue) return true;
+  // A signed difference, so that a deadline still holds when the tick
+  // counter wraps.
+  return static_cast<std::int32_t>(now - deadline) >= 0;
+}
+
+}  // namespace
+
 void RunWaitStates() {
   SceneState& s = g_Scene;
   std::uint32_t now = pl::TickMs();
-  bool skipping = s.m_nRunMode == RUN_SKIPHELD || s.m_nRunMode == RUN_SKIP;
+  const bool skipping = IsSkipping();
   // 1. The timed wait.
   if (s.m_nPendingState == PND_TIMER) {
     if (now - s.m_dwWaitStart >= s.m_dwWaitLength || skipping) {
@@ -107,12 +128,10 @@ void RunWaitStates() {
       s.m_bStepReady = 0;
     }
   }
-  // 2. Auto mode. The deadline is compared as a signed difference, so that
-  // it still holds when the tick counter wraps.
+  // 2. Auto mode.
   if (s.m_Auto.enabled == 1 && (s.m_nPendingState == PND_PROMPT_PAGE || s.m_nPendingState == PND_FPROMPT) &&
-      !(s.m_pHost && s.m_pHost->IsVoicePlaying()) &&
-      (s.m_Auto.advanceAtOnce == 1 || static_cast<std::int32_t>(now - s.m_dwAutoDeadline) >= 0)) {
-    s.m_dwAutoDeadline = 0;
+      !(s.m_pHost && s.m_pHost->IsVoicePlaying()) && (s.m_Auto.advanceAtOnce == 1 || AutoDeadlinePassed(now))) {
+    s.m_dwAutoDeadline = kDeadlineDue;
     if (!skipping && s.m_pHost) s.m_pHost->OnLeftClick(0);
   }
   // 3. The skip's page clear, at once instead of animated.
@@ -121,7 +140,7 @@ void RunWaitStates() {
     PopPendingOp();
     if (s.m_pHost) s.m_pHost->ResetPageText();
     s.m_bStepReady = 0;
-    EndWait();
+    EndPageClearWait();
   }
   // 4. A line, when nothing is pending.
   if (s.m_nPendingState == 0) {
@@ -141,16 +160,18 @@ void TextFrameHook() {
 
 void ToggleSkipMode() {
   SceneState& s = g_Scene;
-  if (s.m_nRunMode == RUN_SKIP) {
-    s.m_nRunMode = RUN_NORMAL;
-    return;
-  }
+  if (EndSkipMode()) return;
+  if (!SkipAllowed()) return;
   if (s.m_nPendingState == PND_SLCT || s.m_nPendingState == PND_BACKLOG) return;
   if ((s.m_nPendingState == PND_PROMPT_PAGE || s.m_nPendingState == PND_FPROMPT) && s.m_pHost &&
       s.m_pHost->AnyWindowHidden())
     return;
-  s.m_nRunMode = RUN_SKIP;
+  StartSkipMode();
   if (s.m_pHost) s.m_pHost->AdvanceAfterVoice();
+}
+
+void BeginPause() {
+  if (PlayerReadsAtPace()) g_Scene.m_nPendingState = PND_PAUSE;
 }
 
 void SetAutoDeadline(std::uint32_t chars) {
@@ -159,5 +180,6 @@ void SetAutoDeadline(std::uint32_t chars) {
   std::uint32_t reading = s.m_Auto.msPerChar * chars + 1000u * s.m_Auto.extraSeconds;
   std::uint32_t minimum = 1000u * s.m_Auto.minSeconds;
   s.m_dwAutoDeadline = minimum > reading ? now + minimum : now + reading;
+  if (s.m_dwAutoDeadline == kDeadlineDue) ++s.m_dwAutoDeadline;
   s.m_nLastLineChars = chars;
 }

@@ -8,14 +8,7 @@
 #include <cstdint>
 
 #include "engine/scene_interface.h"
-
-enum : std::int32_t {
-  RUN_NOSKIP = 0,     // skipping disabled
-  RUN_NORMAL = 1,
-  RUN_PAGE = 2,       // the rest of the page at once
-  RUN_SKIPHELD = 4,   // skipping while Ctrl is held
-  RUN_SKIP = 8,       // skip mode on
-};
+#include "scene/run_mode.h"
 
 // Page clears, the codes the skip clears at once.
 enum : std::int32_t { OP_PAGE_CLEAR = 1, OP_PAGE_CLEAR2 = 2, kFirstParallelOp = 68 };
@@ -73,7 +66,7 @@ struct AutoModeSettings {
 
 struct SceneState {
   std::uint32_t m_nPendingState = 0;
-  std::int32_t m_nRunMode = RUN_NORMAL;
+  std::int32_t m_nRunMode{RUN_NORMAL};
   PendingOp m_Ops[8];
   std::int32_t m_bStepReady = 0;
   FrameHookFn m_pfnFrameHook = nullptr;
@@ -90,6 +83,11 @@ void ResetSceneState();
 
 // Ends a wait: 0, unless the backlog view is open, whose value stays.
 void EndWait();
+// A page clear is over: it ends the page end's wait (or the reveal that
+// ran into the page end while skipping); a wait that a later line began
+// while the clear waited for its tick (a choice list, `wait`, `pause`, the
+// script's buttons) is not the clear's to end.
+void EndPageClearWait();
 
 void ClearPendingOps();
 void ClearPendingOpsAll();
@@ -105,6 +103,9 @@ void RunWaitStates();
 void ResetCurrentWindow();
 void TextFrameHook();
 void ToggleSkipMode();
+// `pause`: the script waits for any click while the player reads at the
+// text's pace; skipping passes it.
+void BeginPause();
 
 // The deadline of a text line of n characters: at least the minimum
 // seconds, else its reading time plus the extra seconds.

@@ -222,7 +222,7 @@ void RenderFrame() {
   CTextWindow* w = t ? t->CurrentWindow() : nullptr;
   SceneState& s = Scene();
   if (!WindowShown(w) || (s.m_nPendingState != PND_PROMPT_PAGE && s.m_nPendingState != PND_FPROMPT)) return;
-  if ((s.m_nRunMode == RUN_SKIPHELD || s.m_nRunMode == RUN_SKIP) && s.m_nPendingState == PND_FPROMPT) {
+  if (IsSkipping() && s.m_nPendingState == PND_FPROMPT) {
     // Skipping never stops at a page end: the wait driver clears it next.
     SetPendingOp(OP_PAGE_CLEAR, 0);
     return;
@@ -373,7 +373,7 @@ int Recompose(bool evenIfStill) {
     if (wholePage && page.empty()) {
       w->HomeText();
       RedrawTextWindow(*w, 1, false);
-      if (Scene().m_nRunMode != RUN_SKIPHELD && Scene().m_nRunMode != RUN_SKIP) TextFrameHook();
+      if (!IsSkipping()) TextFrameHook();
     } else {
       text.ResetWindowText(nullptr, false);
     }

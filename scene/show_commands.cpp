@@ -58,14 +58,6 @@ CArc* GraphicsArc() {
 std::int16_t To16(std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
 std::uint8_t To8(std::int32_t v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
-// Where a fade loop leaves the pending state: 0, but a stop request's
-// state and the backlog view stay.
-void EndFadeWait() {
-  SceneState& s = Scene();
-  if (s.m_nPendingState == kLoopStopped || s.m_nPendingState == PND_BACKLOG) return;
-  s.m_nPendingState = 0;
-}
-
 // The window fade: every 33 ms the picture `to` over `from` at the opacity
 // the elapsed time gives, until the time is up, Ctrl is down, skipping or
 // effects off end it, or the program quits.
@@ -279,6 +271,12 @@ void StartSceneOperation(CScriptEngine& eng) {
   }
 }
 
+void EndOperationWait() {
+  SceneState& s = Scene();
+  if (s.m_nPendingState == kLoopStopped || s.m_nPendingState == PND_BACKLOG) return;
+  s.m_nPendingState = 0;
+}
+
 void AllowSaveLoad(CScriptEngine& eng) {
   if (eng.m_nMode != 0) return;
   eng.m_bSaveEnabled = 1;
@@ -322,11 +320,6 @@ void FinishScreenFade() {
 }
 
 bool IsCtrlDown() { return pl::IsKeyDown(pl::DIK_LCONTROL) || pl::IsKeyDown(pl::DIK_RCONTROL); }
-
-bool IsSkipping() {
-  const std::int32_t m = Scene().m_nRunMode;
-  return m == RUN_SKIPHELD || m == RUN_SKIP;
-}
 
 bool EffectsSwitchedOff() {
   const CSettings* s = Presentation().m_pSettings;
@@ -435,7 +428,7 @@ void CmdWndon(CScriptEngine& eng, CScriptFrame&) {
   RestoreLayer(0, withWindow);
   CMessageText* text = Presentation().m_pText;
   if (text && !text->IsPageTextEmpty()) text->ResetWindowText(nullptr, false);
-  EndFadeWait();
+  EndOperationWait();
   AllowSaveLoad(eng);
   PresentWholeScreen();
 }
@@ -457,7 +450,7 @@ void CmdWndoff(CScriptEngine& eng, CScriptFrame&) {
   // the picture without is drawn over the one with at the rising opacity.
   RunWindowFade(SnapshotLayer(3), SnapshotLayer(0), static_cast<std::uint32_t>(time), start);
   CopyLayer(0, 3);
-  EndFadeWait();
+  EndOperationWait();
   AllowSaveLoad(eng);
   PresentWholeScreen();
 }
@@ -606,7 +599,7 @@ void CmdBtnenable(CScriptEngine& eng, CScriptFrame&) {
   if (ScriptArgInt(eng, 1) != 0) return;
   SceneState& s = Scene();
   s.m_nPendingState = PND_BUTTON;
-  if (s.m_nRunMode != RUN_NOSKIP) s.m_nRunMode = RUN_NORMAL;
+  EndFastRun();
 }
 
 void CmdBtndisable(CScriptEngine&, CScriptFrame&) { Scene().m_nPendingState = 0; }

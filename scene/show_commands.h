@@ -84,6 +84,10 @@ void CopyLayer(int destination, int source);
 // The operation start: PendingState 1 (0x20000 when it was 0x10000) and,
 // unless the script's mode word locks them, saving and loading closed.
 void StartSceneOperation(CScriptEngine& eng);
+// An operation the script waited for is over (a fade loop, the waited
+// sound effect): PendingState 0, but a stop request's state and the
+// backlog view stay.
+void EndOperationWait();
 // Saving and loading open again unless the mode word locks them.
 void AllowSaveLoad(CScriptEngine& eng);
 // One pump-and-pace pass of the blocking loops; 0 once the program quits.
@@ -94,7 +98,5 @@ int PumpScenePass();
 void FinishScreenFade();
 // Ctrl ends the blocking loops.
 bool IsCtrlDown();
-// Skipping: run mode 4 or 8.
-bool IsSkipping();
 // The settings' screen-effects switch is off: effects show their end.
 bool EffectsSwitchedOff();

@@ -26,19 +26,12 @@
 
 namespace {
 
-bool Skipping(std::int32_t run) { return run == RUN_SKIPHELD || run == RUN_SKIP; }
-
 void SetPending(CScriptEngine& eng, std::uint32_t state) {
   if (eng.m_pScene) {
     eng.m_pScene->SetPendingState(state);
   } else {
     Scene().m_nPendingState = state;
   }
-}
-
-bool ChannelHasName(int ch) {
-  CSoundSystem* snd = GetSoundSystem();
-  return snd && snd->Channel(ch).m_szName[0] != '\0';
 }
 
 // The engine's side of the sound requests.
@@ -54,9 +47,14 @@ class CEngineSoundHost final : public ISoundRequestHost {
   CArc* MusicArchive() override { return Engine() ? &Engine()->MusicArchive() : nullptr; }
   CArc* EffectArchive() override { return Engine() ? &Engine()->EffectArchive() : nullptr; }
   CArc* VoiceArchive() override { return Engine() ? &Engine()->VoiceArchive() : nullptr; }
-  std::int32_t RunMode() override { return Scene().m_nRunMode; }
-  std::uint32_t PendingState() override { return Scene().m_nPendingState; }
-  void SetPendingState(std::uint32_t s) override { Scene().m_nPendingState = s; }
+  bool Skipping() override { return IsSkipping(); }
+  void WaitedEffectStarted() override { Scene().m_nPendingState = PND_OPERATION; }
+  void WaitedEffectOver() override { EndOperationWait(); }
+  // Only the fade's own wait ends: a wait that began since (or the backlog
+  // view over it) is not the fade's to end.
+  void FadeOver() override {
+    if (Scene().m_nPendingState == PND_FADE) Scene().m_nPendingState = 0;
+  }
   bool HasVoiceSprite() override { return ::HasVoiceSprite(); }
   void StartMouthTiming(const std::string& path, const std::string& name, CArc* arc) override {
     if (MouthTiming().LoadTable(path, path, arc) != 1) return;
@@ -160,8 +158,7 @@ void CmdBgmoff(CScriptEngine& eng, CScriptFrame&) {
   if (st.bgmMemo.empty()) return;
   SoundRequestSettings set;
   if (ISoundRequestHost* h = GetSoundRequestHost()) h->ReadSettings(&set);
-  const std::int32_t run = eng.m_pScene ? eng.m_pScene->GetRunMode() : Scene().m_nRunMode;
-  if (set.bgmOn == 1 && set.soundFade == 1 && ScriptArgInt(eng, 1) == 0 && !Skipping(run)) {
+  if (set.bgmOn == 1 && set.soundFade == 1 && ScriptArgInt(eng, 1) == 0 && !IsSkipping()) {
     StartChannelFade(kBgmChannel, ScriptArgInt(eng, 2));
     SetPending(eng, PND_FADE);
     return;
@@ -184,8 +181,7 @@ void CmdEnvoff(CScriptEngine& eng, CScriptFrame&) {
   if (st.envMemo.empty()) return;
   SoundRequestSettings set;
   if (ISoundRequestHost* h = GetSoundRequestHost()) h->ReadSettings(&set);
-  const std::int32_t run = eng.m_pScene ? eng.m_pScene->GetRunMode() : Scene().m_nRunMode;
-  if (set.seOn == 1 && set.soundFade == 1 && ScriptArgInt(eng, 1) == 0 && !Skipping(run)) {
+  if (set.seOn == 1 && set.soundFade == 1 && ScriptArgInt(eng, 1) == 0 && !IsSkipping()) {
     StartChannelFade(kEnvChannel, ScriptArgInt(eng, 2));
     SetPending(eng, PND_FADE);
     return;
@@ -223,10 +219,9 @@ void CmdCvon(CScriptEngine& eng, CScriptFrame&) {
   // The next backlog record keeps the voice, so that the backlog view can
   // play it again.
   if (CMessageText* text = Presentation().m_pText) text->SetVoiceName(name);
-  const std::int32_t run = eng.m_pScene ? eng.m_pScene->GetRunMode() : Scene().m_nRunMode;
   const CSettings* s = Presentation().m_pSettings;
   const std::int32_t textSpeed = s ? s->m_nTextSpeed : 0;
-  bool play = (run == RUN_NORMAL || run == RUN_PAGE || run == RUN_NOSKIP) && textSpeed < 4;
+  bool play = PlayerReads() && textSpeed < 4;
   if (!play && s && s->m_bSkipReadOnly == 1) {
     const ValueNode* mark = eng.m_Root.m_pReadMark;
     const bool read = mark && static_cast<std::int64_t>(mark->nValue) > static_cast<std::int64_t>(eng.m_Root.m_nLine) + 1;
@@ -236,10 +231,7 @@ void CmdCvon(CScriptEngine& eng, CScriptFrame&) {
 }
 
 void CmdCvoff(CScriptEngine&, CScriptFrame&) {
-  CSoundSystem* snd = GetSoundSystem();
-  if (!snd) return;
-  if (ChannelHasName(kVoiceChannel)) snd->Channel(kVoiceChannel).m_bFinished.store(1);
-  snd->HaltChannel(kVoiceChannel);
+  StopChannel(kVoiceChannel);
 }
 
 // ---------------------------------------------------------------- movies

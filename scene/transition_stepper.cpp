@@ -44,8 +44,7 @@ void ClaimCounters(const PendingOp& op) {
 }
 
 bool Instant() {
-  const SceneState& s = Scene();
-  if (s.m_nRunMode == RUN_SKIPHELD || s.m_nRunMode == RUN_SKIP) return true;
+  if (IsSkipping()) return true;
   const CSettings* settings = Presentation().m_pSettings;
   return settings && settings->m_bNoEffect == 1;
 }
@@ -166,7 +165,7 @@ int PageClear(std::int32_t code) {
     }
   }
   s.m_bStepReady = 0;
-  EndWait();
+  EndPageClearWait();
   return 0;
 }
 
@@ -447,4 +446,9 @@ int TransitionStep(CBuffer& output, CBuffer& oldPicture, CBuffer& newPicture) {
   if (code >= kCombFirst && code < kZoomFirst) return Comb(code, output, oldPicture, newPicture, op);
   if (code >= kBlackOut && code <= kWhiteIn) return Fade(code, output, oldPicture, newPicture, op);
   return 0;
+}
+
+void FinishPendingPageClear() {
+  const std::int32_t code = Scene().m_Ops[0].code;
+  if (code == OP_PAGE_CLEAR || code == OP_PAGE_CLEAR2) PageClear(code);
 }

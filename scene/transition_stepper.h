@@ -19,6 +19,9 @@ inline constexpr std::int32_t kLoadDissolveMs = 500;
 // 1 when the whole screen must be presented.
 int TransitionStep(CBuffer& output, CBuffer& oldPicture, CBuffer& newPicture);
 
+// A page clear that waits for its tick is done now, so that what a later
+// line puts in the window (a choice list) is not wiped by it.
+void FinishPendingPageClear();
 // The step counters back at rest (a new run, or a test).
 void ResetTransitionStepper();
 // The progress counter of the running timed transition (0 at rest).

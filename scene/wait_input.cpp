@@ -41,11 +41,6 @@ constexpr int kLookNormal = 0, kLookHover = 1, kLookPressed = 2;
 constexpr std::uint8_t kScriptButtonHidden = 3;
 constexpr std::int32_t kWindowButtonDisabled = 3;
 
-bool Skipping() {
-  const std::int32_t m = Scene().m_nRunMode;
-  return m == RUN_SKIPHELD || m == RUN_SKIP;
-}
-
 CObjectTables* Tables() { return Presentation().m_pTables; }
 CMessageText* Text() { return Presentation().m_pText; }
 CScriptEngine* Script() { return Presentation().m_pScript; }
@@ -200,7 +195,7 @@ int RunButtonAction(const char* name) {
   } else if (std::strcmp(name, "calllog") == 0) {
     pl::PostMessage(GetMainWindowHandle(), pl::WM_MOUSEWHEEL, 0x10000, 0);
   } else if (std::strcmp(name, "startskip") == 0) {
-    if (Scene().m_nRunMode != RUN_NOSKIP) ToggleSkipMode();
+    ToggleSkipMode();
   } else if (std::strcmp(name, "quicksave") == 0) {
     if (engine) engine->QuickSave();
   } else if (std::strcmp(name, "quickload") == 0) {
@@ -421,7 +416,7 @@ void OnLeftClick(int fromUser) {
   SceneState& s = Scene();
   const std::uint32_t state = s.m_nPendingState;
   // Skipping passes over the click waits; choices and buttons still listen.
-  if (fromUser == 1 && Skipping() && state != PND_SLCT && state != PND_BUTTON) return;
+  if (fromUser == 1 && IsSkipping() && state != PND_SLCT && state != PND_BUTTON) return;
   if (SetWindowsShown(1, fromUser)) return;
   CTextWindow* w = CurrentWindow();
   switch (state) {
@@ -445,8 +440,7 @@ void OnLeftClick(int fromUser) {
         return;
       }
       if (w->m_nState != 1) return;
-      // Skipping stays disabled past the page end.
-      if (s.m_nRunMode != RUN_NOSKIP) s.m_nRunMode = RUN_NORMAL;
+      EndFastRun();
       if (OnSystemButton(fromUser, 0)) return;
       StopVoiceOnAdvance();
       if (CTextWindow* still = CurrentWindow(); still && still->m_nState == 1) ClearPageNow(*still);
@@ -465,7 +459,7 @@ void OnLeftClick(int fromUser) {
       break;
     case PND_TYPING:
       // With skipping disabled the page is not completed either.
-      if (s.m_nRunMode != RUN_NOSKIP) s.m_nRunMode = RUN_PAGE;
+      ShowRestOfPage();
       break;
     case PND_MOVIE:
       StopAviMovie();
@@ -519,10 +513,9 @@ int OnChoiceClick(CTextWindow& window) {
   CObjectTables* t = Tables();
   ::SetPendingOp(OP_PAGE_CLEAR2, t ? t->CurrentIndex() : -1);
   text->ClearSpeakerName();
-  SceneState& s = Scene();
-  if (s.m_nRunMode != RUN_NOSKIP) {
+  if (SkipAllowed()) {
     StopVoiceOnAdvance();
-    if (s.m_nRunMode != RUN_SKIPHELD) s.m_nRunMode = RUN_NORMAL;
+    EndFastRunKeepingCtrl();
   }
   return 0;
 }
@@ -582,7 +575,7 @@ int OnButtonClick(int press) {
 
 void PressWindowButton() {
   const std::uint32_t state = Scene().m_nPendingState;
-  if (Skipping() && state != PND_SLCT && state != PND_BUTTON) return;
+  if (IsSkipping() && state != PND_SLCT && state != PND_BUTTON) return;
   CTextWindow* w = CurrentWindow();
   switch (state) {
     case PND_PROMPT_PAGE:
@@ -613,10 +606,7 @@ void PressWindowButton() {
 
 int OnRightClick() {
   SceneState& s = Scene();
-  if (s.m_nRunMode == RUN_SKIP) {
-    s.m_nRunMode = RUN_NORMAL;
-    return 0;
-  }
+  if (EndSkipMode()) return 0;
   switch (s.m_nPendingState) {
     case PND_PROMPT_PAGE:
     case PND_FPROMPT:
@@ -701,10 +691,7 @@ void OnKey(std::uint32_t bit) {
       break;
     }
     case KEY_CTRL:
-      if (s.m_nRunMode != RUN_NOSKIP) {
-        s.m_nRunMode = RUN_SKIPHELD;
-        AdvanceAfterVoice();
-      }
+      if (HoldSkip()) AdvanceAfterVoice();
       break;
     case KEY_PAGEUP:
       // Acts when the message comes back as a wheel turn of one notch.
@@ -725,27 +712,21 @@ void OnKey(std::uint32_t bit) {
 void AdvanceAfterVoice() {
   SceneState& s = Scene();
   StopVoice();
-  if (CSoundSystem* snd = GetSoundSystem(); snd && snd->IsSoundAvailable()) {
-    // An effect the script waits for ends with the advance.
-    if (snd->m_nSeMode.load() == 3 && snd->Channel(3).m_szName[0] != '\0') {
-      EndWait();
-      snd->HaltChannel(3);
-      snd->m_nSeMode.store(1);
-    }
-  }
+  // An effect the script waits for ends with the advance.
+  if (WaitedEffectPlaying()) StopChannel(kFirstSeChannel);
   CTextWindow* w = CurrentWindow();
   const bool hidden = w && w->m_nState == 0;
   switch (s.m_nPendingState) {
     case PND_PAUSE:
       if (hidden) {
-        s.m_nRunMode = RUN_NORMAL;
+        StopSkipping();
       } else {
         s.m_nPendingState = 0;
       }
       break;
     case PND_PROMPT_PAGE:
       if (hidden) {
-        s.m_nRunMode = RUN_NORMAL;
+        StopSkipping();
       } else {
         if (w) ErasePromptCursor(*w);
         s.m_nPendingState = AfterLineWait();
@@ -757,7 +738,7 @@ void AdvanceAfterVoice() {
         ::SetPendingOp(OP_PAGE_CLEAR2, t ? t->CurrentIndex() : -1);
         if (CMessageText* text = Text()) text->ClearSpeakerName();
       } else if (hidden) {
-        s.m_nRunMode = RUN_NORMAL;
+        StopSkipping();
       }
       break;
     default:

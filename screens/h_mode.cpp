@@ -172,7 +172,7 @@ int CHMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescriptor& 
     CopyPixelRect(m_ScreenView, m_SavedView, 0, 0, kScreenW, kScreenH, 0, 0);
     PresentRestored();
   }
-  if (!CheckKey(KEY_CTRL)) Scene().m_nRunMode = RUN_NORMAL;
+  if (!CheckKey(KEY_CTRL)) ResetRunMode();
   if (m_pScreenWord) *m_pScreenWord = keptScreenWord;
   if (!m_bStarted) m_nPage = -1;
   return m_nResult;

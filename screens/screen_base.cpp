@@ -320,15 +320,8 @@ bool IsEffectChannelBusy() {
 }
 
 void StopVoiceCue() {
-  CSoundSystem* snd = GetSoundSystem();
-  if (!snd) return;
-  // A cue the script is waiting for would otherwise keep it waiting for an
-  // end that never comes.
-  if (snd->m_nSeMode.load() == 3 && IsEffectChannelBusy()) {
-    EndWait();
-    snd->m_nSeMode.store(1);
-  }
-  snd->HaltChannel(kFirstSeChannel);
+  // A cue the script is waiting for ends its wait with the stop.
+  StopChannel(kFirstSeChannel);
 }
 
 // ------------------------------------------------------------ boxes and font

@@ -15,12 +15,6 @@
 
 namespace {
 
-// Pending-state words the requests touch (the scene's values).
-constexpr std::uint32_t kWaitOperation = 0x1;
-constexpr std::uint32_t kWaitFade = 0x2000;
-constexpr std::uint32_t kWaitAfterLoad = 0x20000;
-constexpr std::uint32_t kBacklogView = 0x80000000u;
-
 constexpr std::size_t kMemoBytes = kSoundMemoSize - 1;
 constexpr std::size_t kNameWithDotMax = 15;
 constexpr std::size_t kBareNameMax = 11;
@@ -108,9 +102,7 @@ void EndFade(CSoundSystem* snd, int ch) {
   }
   StopChannel(ch);
   g_State.fades[ch].active = 0;
-  // Only the fade's own wait ends here: a wait that began since (or the
-  // backlog view over it) is not the fade's to end.
-  if (g_pHost && g_pHost->PendingState() == kWaitFade) g_pHost->SetPendingState(0);
+  if (g_pHost) g_pHost->FadeOver();
 }
 
 }  // namespace
@@ -250,11 +242,7 @@ int PlaySoundByKind(std::int32_t mode, std::string_view nameIn, std::string_view
     if (group == 1 && !(set.voiceGroups & 2)) return 1;
     g_State.currentSpeaker = row;
     if (set.speakerVoice[row] == 0) return 1;
-    if (HasName(snd, kVoiceChannel)) {
-      // Marked finished so that the halt puts the mouths back.
-      snd->Channel(kVoiceChannel).m_bFinished.store(1);
-      snd->HaltChannel(kVoiceChannel);
-    }
+    if (HasName(snd, kVoiceChannel)) StopChannel(kVoiceChannel);
   }
 
   // 4. Paths in the program folder.
@@ -293,8 +281,7 @@ int PlaySoundByKind(std::int32_t mode, std::string_view nameIn, std::string_view
     loosePath = wavPath;
   }
   if (!loosePath.empty()) {
-    const std::int32_t run = g_pHost ? g_pHost->RunMode() : 1;
-    const bool skipping = run == 4 || run == 8;
+    const bool skipping = g_pHost && g_pHost->Skipping();
     if (!(kind == Kind::Se && skipping)) {
       if (!snd || !snd->OpenChannelFile(loosePath.c_str(), ch)) return 0;
     }
@@ -321,9 +308,7 @@ int PlaySoundByKind(std::int32_t mode, std::string_view nameIn, std::string_view
   // a request for one waits: the mode word stays 3 after a waited effect,
   // and a later effect of another mode elsewhere would wait on an idle
   // channel 3 for ever.
-  if (kind == Kind::Se && mode == 1 && snd && snd->m_nSeMode.load() == 3 && HasName(snd, ch) && g_pHost) {
-    g_pHost->SetPendingState(kWaitOperation);
-  }
+  if (kind == Kind::Se && mode == 1 && WaitedEffectPlaying() && g_pHost) g_pHost->WaitedEffectStarted();
   return 1;
 }
 
@@ -332,14 +317,20 @@ int RequestVoice(std::string_view name) { return PlaySoundByKind(1, name, "cv", 
 int StopChannel(int ch) {
   CSoundSystem* snd = GetSoundSystem();
   if (!snd || ch < 0 || ch >= kSoundChannelCount) return 0;
+  // Marked finished so that the halt puts the mouths back.
   if (ch == kVoiceChannel && HasName(snd, ch)) snd->Channel(ch).m_bFinished.store(1);
-  if (ch == kFirstSeChannel && snd->m_nSeMode.load() == 3 && HasName(snd, ch) && g_pHost) {
-    const std::uint32_t state = g_pHost->PendingState();
-    if (state != kWaitAfterLoad && state != kBacklogView) g_pHost->SetPendingState(0);
-    // The waited effect is over: it was one played once.
+  if (ch == kFirstSeChannel && WaitedEffectPlaying()) {
+    // The waited effect is over: it was one played once, and a later
+    // effect on this channel ends no wait of its own.
     snd->m_nSeMode.store(1);
+    if (g_pHost) g_pHost->WaitedEffectOver();
   }
   return snd->HaltChannel(ch);
+}
+
+bool WaitedEffectPlaying() {
+  CSoundSystem* snd = GetSoundSystem();
+  return snd && snd->m_nSeMode.load() == 3 && HasName(snd, kFirstSeChannel);
 }
 
 int StopAllEffects() {

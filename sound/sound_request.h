@@ -56,9 +56,17 @@ class ISoundRequestHost {
   virtual CArc* EffectArchive() { return nullptr; }
   // The engine's voice reader of "CV.AOS" (kept closed between voices).
   virtual CArc* VoiceArchive() { return nullptr; }
-  virtual std::int32_t RunMode() { return 1; }
-  virtual std::uint32_t PendingState() { return 0; }
-  virtual void SetPendingState(std::uint32_t) {}
+  // The story is being skipped: effects from loose files are not opened.
+  virtual bool Skipping() { return false; }
+  // A waited effect plays on the first effect channel: the script waits
+  // until it is over.
+  virtual void WaitedEffectStarted() {}
+  // The waited effect is over (played out or stopped): the script's wait
+  // for it ends by the scene's own rule.
+  virtual void WaitedEffectOver() {}
+  // A fade-out of the music or the ambience came to its end: a wait for
+  // the fade ends.
+  virtual void FadeOver() {}
   // Whether a shown sprite with voice-driven mouths exists.
   virtual bool HasVoiceSprite() { return false; }
   // A voice starts: its mouth-timing file (a game path, or the member name
@@ -106,8 +114,11 @@ int PlaySoundByKind(std::int32_t mode, std::string_view name, std::string_view k
 // A voice with the voice switches and gates: PlaySoundByKind(1, name, "cv", 0).
 int RequestVoice(std::string_view name);
 // Stops one channel with its bookkeeping (a voice resets the mouths, the
-// waited effect ends the script's wait); HaltChannel's result.
+// waited effect tells the host that it is over); HaltChannel's result. The
+// one way to stop a voice or an effect the script may wait for.
 int StopChannel(int channel);
+// Whether the first effect channel plays an effect the script waits for.
+bool WaitedEffectPlaying();
 // StopChannel for channels 3 to 18.
 int StopAllEffects();
 // A fade-out of channel 0 or 1 over `durationMs` (0: 1200), from the kind's

@@ -202,15 +202,12 @@ TEST_F(CommandsTest, ModeWaitsAndSwitches) {
   EXPECT_EQ(eng.m_bSaveEnabled, 0);
 
   Lines({"skipdisable"});
-  EXPECT_EQ(scene.runMode, 0);
+  EXPECT_FALSE(scene.skipEnabled);
   Lines({"pause"});
-  EXPECT_EQ(scene.pending, PND_PAUSE);
+  EXPECT_EQ(scene.pauses, 1);  // whether it waits is the scene's rule
   scene.pending = 0;
-  scene.runMode = 8;
-  Lines({"pause"});
-  EXPECT_EQ(scene.pending, 0u);  // nothing while skipping
   Lines({"skipenable"});
-  EXPECT_EQ(scene.runMode, 1);
+  EXPECT_TRUE(scene.skipEnabled);
 
   fake.manualClock().Set(5000);
   Lines({"wait(250)"});

@@ -13,14 +13,15 @@ namespace kvtest {
 class FakeScene : public IScriptScene {
  public:
   std::uint32_t pending = 0;
-  std::int32_t runMode = 1;
-  std::int32_t opCode = 0, opWindow = 0;
+  bool skipEnabled = true;
+  int pauses = 0;
   std::uint32_t waitStart = 0, waitLength = 0;
   std::uint32_t deadlineChars = 0;
   std::int32_t windowCount = 0;
   std::int32_t currentWindow = -1;
   int windowsShown = 0, newTextLines = 0;
-  std::vector<std::string> names;  // PrepareTextLine
+  std::vector<std::string> names;  // BeginTextLine
+  std::vector<bool> named;
   std::string pageText;
   bool continued = false;
   std::vector<std::string> backlog;
@@ -31,23 +32,29 @@ class FakeScene : public IScriptScene {
 
   std::uint32_t GetPendingState() override { return pending; }
   void SetPendingState(std::uint32_t s) override { pending = s; }
-  std::int32_t GetRunMode() override { return runMode; }
-  void SetRunMode(std::int32_t m) override { runMode = m; }
-  void SetPendingOp(std::int32_t code, std::int32_t p1) override {
-    opCode = code;
-    opWindow = p1;
+  void SetSkipEnabled(bool on) override { skipEnabled = on; }
+  // The scene waits for a click (the pause's own rule is the scene's).
+  void BeginPause() override {
+    ++pauses;
+    SetPendingState(PND_PAUSE);
   }
   void SetTimedWait(std::uint32_t start, std::uint32_t length) override {
     waitStart = start;
     waitLength = length;
   }
-  void StartAutoDeadline(std::uint32_t chars) override { deadlineChars = chars; }
   std::int32_t GetCurrentWindow() override { return currentWindow; }
   std::int32_t GetWindowCount() override { return windowCount; }
   void SelectWindow(std::int32_t index) override { currentWindow = index; }
-  void EnsureWindowShown() override { ++windowsShown; }
   void NewTextLine() override { ++newTextLines; }
-  void PrepareTextLine(std::string_view name) override { names.emplace_back(name); }
+  // The line is recorded, and the script waits as for its reveal.
+  bool BeginTextLine(std::string_view name, bool isNamed, std::uint32_t chars) override {
+    if (currentWindow < 0) return false;
+    names.emplace_back(name);
+    named.push_back(isNamed);
+    deadlineChars = chars;
+    SetPendingState(PND_TYPING);
+    return true;
+  }
   bool IsPageTextEmpty() override { return pageText.empty(); }
   void AppendPageText(std::string_view t) override { pageText += t; }
   void ClearPageText() override { pageText.clear(); }
@@ -55,7 +62,12 @@ class FakeScene : public IScriptScene {
   void SetContinuedText(bool on) override { continued = on; }
   void AddBacklogLine(std::string_view t) override { backlog.emplace_back(t); }
   void ClearBacklog() override { backlog.clear(); }
-  void ShowChoices(const std::vector<std::string>& c) override { choiceLists.push_back(c); }
+  bool BeginChoices(const std::vector<std::string>& c) override {
+    if (currentWindow < 0) return false;
+    choiceLists.push_back(c);
+    SetPendingState(PND_SLCT);
+    return true;
+  }
   void UpdateReadMark() override {
     ++readMarks;
     if (onReadMark) onReadMark();

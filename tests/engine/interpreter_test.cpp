@@ -216,16 +216,13 @@ TEST_F(InterpreterTest, MessageLineStartsTheReveal) {
   eng.m_bSaveEnabled = eng.m_bLoadEnabled = 1;
   Run({"::START", "var($who)", "$who=\"太郎\"", "[\\Swho]あい@1う@Nえ@Cv01お@Sgoneか@Pき", "", "::END"});
   EXPECT_EQ(scene.pending, PND_TYPING);
-  EXPECT_EQ(scene.opCode, kTextRevealOp);
-  EXPECT_EQ(scene.opWindow, 0);
   // Counted: あ い 1 う え お か (the escape P and the rest are dropped).
   EXPECT_EQ(scene.deadlineChars, 7u);
   ASSERT_EQ(scene.names.size(), 1u);
   EXPECT_EQ(scene.names[0], Sj("太郎"));
+  EXPECT_EQ(scene.named, std::vector<bool>{true});
   // An empty line follows: the page ends with this line.
   EXPECT_EQ(eng.m_LineBuf, Sj("[\\Swho]あい@1う@Nえ@Cv01おか\\f"));
-  ASSERT_EQ(scene.backlog.size(), 1u);
-  EXPECT_EQ(scene.backlog[0], eng.m_LineBuf);
   EXPECT_EQ(eng.m_bSaveEnabled, 0);  // mode 0
   EXPECT_EQ(eng.m_bLoadEnabled, 0);
   EXPECT_FALSE(eng.m_bContinue);
@@ -244,12 +241,10 @@ TEST_F(InterpreterTest, EmptyLinesInModeTwoBreakThePage) {
 TEST_F(InterpreterTest, Choices) {
   scene.windowCount = 1;
   scene.currentWindow = 0;
-  scene.runMode = 8;
   Run({"::START", "/はい/x表/いいえ//", "::END"});
   EXPECT_EQ(scene.pending, PND_SLCT);
   ASSERT_EQ(scene.choiceLists.size(), 1u);
   EXPECT_EQ(scene.choiceLists[0], (std::vector<std::string>{Sj("はい"), Sj("x表"), Sj("いいえ")}));
-  EXPECT_EQ(scene.runMode, 1);  // skip mode is switched off
   EXPECT_TRUE(fake.boxes.empty());
 
   // Sixteen choices: fifteen kept, a box, and still a choice wait.

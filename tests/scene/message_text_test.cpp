@@ -10,6 +10,7 @@
 #include "engine/settings_record.h"
 #include "graphics/anti_font.h"
 #include "graphics/virtual_screen.h"
+#include "scene/wait_input.h"
 #include "tests/scene/scene_harness.h"
 #include "tests/scene/screen_harness.h"
 
@@ -189,9 +190,7 @@ TEST_F(MessageTextTest, WrappingRules) {
   W().m_nPageCursorFixed = -1;
   eng.m_LineBuf = Sj("aあ");
   eng.DeepestFrame().m_nCursor = 0;
-  text.PrepareTextLine("");
-  ::SetPendingOp(kTextRevealOp, 0);
-  Scene().m_nPendingState = PND_TYPING;
+  ASSERT_TRUE(text.BeginTextLine("", false, 1));
   RevealAll();
   EXPECT_EQ(W().m_nPageCursorX, kHomeX + (kPx / 2 + 1) + kPx);
 }
@@ -243,9 +242,7 @@ TEST_F(MessageTextTest, LoneEscapeAndLeadByteAtTheEndStopTheLine) {
     Page({});
     eng.m_LineBuf = line;
     eng.DeepestFrame().m_nCursor = 0;
-    text.PrepareTextLine("");
-    ::SetPendingOp(kTextRevealOp, 0);
-    Scene().m_nPendingState = PND_TYPING;
+    ASSERT_TRUE(text.BeginTextLine("", false, 1));
     RevealAll();
     EXPECT_EQ(Scene().m_nPendingState, PND_PROMPT_PAGE);
     EXPECT_LE(eng.DeepestFrame().m_nCursor, eng.m_LineBuf.size());
@@ -377,6 +374,20 @@ TEST_F(MessageTextTest, PageTextIsCappedAndAFullPageEnds) {
   RevealAll();
   EXPECT_LE(text.PageText().size(), kPageTextMax);
   EXPECT_EQ(Scene().m_nPendingState, PND_FPROMPT);
+}
+
+TEST_F(MessageTextTest, AChoiceListEndsSkipModeOnly) {
+  const struct {
+    std::int32_t before, after;
+  } cases[] = {{RUN_SKIP, RUN_NORMAL}, {RUN_SKIPHELD, RUN_SKIPHELD}, {RUN_NOSKIP, RUN_NOSKIP}, {RUN_NORMAL, RUN_NORMAL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    text.ClearPageText();
+    Scene().m_nRunMode = c.before;
+    Page({"/はい/いいえ//"});
+    ASSERT_EQ(Scene().m_nPendingState, PND_SLCT);
+    EXPECT_EQ(Scene().m_nRunMode, c.after);
+  }
 }
 
 TEST_F(MessageTextTest, ChoicesLayoutHighlightAndResult) {
@@ -527,7 +538,9 @@ TEST_F(MessageTextTest, RedrawnWindowShowsThePageAgain) {
   // starts a page under the same name with "か" on its first text line.
   ASSERT_EQ(Scene().m_nPendingState, PND_PROMPT_PAGE);
   ASSERT_EQ(Scene().m_Ops[0].code, kTextRevealOp);  // the reveal is not over
-  Scene().m_nPendingState = PND_TYPING;               // the click on the wait
+  PointPresentation(&text, &settings);
+  OnLeftClick(1);  // the player's click on the wait
+  ASSERT_EQ(Scene().m_nPendingState, PND_TYPING);
   RevealAll();
   ClearVirtualScreen(GetVirtualScreen(0), 0);
   text.ResetWindowText(nullptr, true);

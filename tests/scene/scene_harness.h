@@ -28,18 +28,17 @@ class TablesScene : public FakeScene {
   explicit TablesScene(CObjectTables& t) : tables(t) {}
   std::uint32_t GetPendingState() override { return Scene().m_nPendingState; }
   void SetPendingState(std::uint32_t s) override { Scene().m_nPendingState = s; }
-  std::int32_t GetRunMode() override { return Scene().m_nRunMode; }
-  void SetRunMode(std::int32_t m) override { Scene().m_nRunMode = m; }
-  void SetPendingOp(std::int32_t code, std::int32_t p1) override { ::SetPendingOp(code, p1); }
+  void SetSkipEnabled(bool on) override { ::SetSkipEnabled(on); }
+  void BeginPause() override { ::BeginPause(); }
   std::int32_t GetCurrentWindow() override { return tables.CurrentIndex(); }
   std::int32_t GetWindowCount() override { return tables.WindowCount(); }
   void SelectWindow(std::int32_t index) override { tables.SelectWindow(index); }
   // The text calls go to the message text once it is set.
-  void EnsureWindowShown() override { text ? text->EnsureWindowShown() : FakeScene::EnsureWindowShown(); }
   void NewTextLine() override { text ? text->NewTextLine() : FakeScene::NewTextLine(); }
-  void PrepareTextLine(std::string_view name) override {
-    FakeScene::PrepareTextLine(name);
-    if (text) text->PrepareTextLine(name);
+  bool BeginTextLine(std::string_view name, bool named, std::uint32_t chars) override {
+    if (!text) return FakeScene::BeginTextLine(name, named, chars);
+    names.emplace_back(name);
+    return text->BeginTextLine(name, named, chars);
   }
   bool IsPageTextEmpty() override { return text ? text->IsPageTextEmpty() : FakeScene::IsPageTextEmpty(); }
   void AppendPageText(std::string_view t) override { text ? text->AppendPageText(t) : FakeScene::AppendPageText(t); }
@@ -48,9 +47,10 @@ class TablesScene : public FakeScene {
   void SetContinuedText(bool on) override { text ? text->SetContinuedText(on) : FakeScene::SetContinuedText(on); }
   void AddBacklogLine(std::string_view t) override { text ? text->AddBacklogLine(t) : FakeScene::AddBacklogLine(t); }
   void ClearBacklog() override { text ? text->ClearBacklog() : FakeScene::ClearBacklog(); }
-  void ShowChoices(const std::vector<std::string>& c) override {
-    FakeScene::ShowChoices(c);
-    if (text) text->ShowChoices(c);
+  bool BeginChoices(const std::vector<std::string>& c) override {
+    if (!text) return FakeScene::BeginChoices(c);
+    choiceLists.push_back(c);
+    return text->BeginChoices(c);
   }
   CObjectTables& tables;
   CMessageText* text = nullptr;

@@ -177,6 +177,36 @@ TEST_F(SoundCommandsTest, WaitedEffectHoldsTheScriptUntilSeoff) {
   EXPECT_EQ(Scene().m_nPendingState, PND_TIMER);
 }
 
+// The sound layer only tells that a waited effect or a fade is over; the
+// scene ends the wait by its own rule: the backlog view over the wait
+// stays, and a fade's end leaves a wait that began since.
+TEST_F(SoundCommandsTest, EndsOfWaitedSoundsKeepTheBacklogViewAndLaterWaits) {
+  Sound("se", "bell.wav");
+  Run({"::START", "seon(\"bell\",1,0)"});
+  ASSERT_EQ(Scene().m_nPendingState, PND_OPERATION);
+  Scene().m_nPendingState = PND_BACKLOG;
+  StopChannel(3);
+  EXPECT_EQ(Scene().m_nPendingState, PND_BACKLOG);
+  Scene().m_nPendingState = 0;
+  Run({"::START", "seon(\"bell\",1,0)"});
+  ASSERT_EQ(Scene().m_nPendingState, PND_OPERATION);
+  StopChannel(3);
+  EXPECT_EQ(Scene().m_nPendingState, 0u);
+
+  Sound("bgm", "m.wav");
+  for (const std::uint32_t over : {PND_BACKLOG, PND_TIMER}) {
+    SCOPED_TRACE(over);
+    Scene().m_nPendingState = 0;
+    Run({"::START", "bgmon(\"m\",0)", "bgmoff(0,300)"});
+    ASSERT_EQ(Scene().m_nPendingState, PND_FADE);
+    Scene().m_nPendingState = over;
+    Advance(300);
+    UpdateSoundFades();
+    EXPECT_TRUE(Busy().empty());
+    EXPECT_EQ(Scene().m_nPendingState, over);
+  }
+}
+
 TEST_F(SoundCommandsTest, SeoffOutsideTheEffectsIsRefused) {
   Sound("se", "bell.wav");
   Run({"::START", "seon(\"bell\",2,15)", "seon(\"bell\",0,0)", "seoff(16)", "seoff(-2)"});

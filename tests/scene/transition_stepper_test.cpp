@@ -267,6 +267,8 @@ TEST_F(TransitionStepperTest, EmptyViewsStillEndTheOperation) {
   for (const std::int32_t code : {1, 5, 6, 7, 9, 13, 17, 21, 23, 29, 37, 71, 73, 80}) {
     SCOPED_TRACE(code);
     Start(code, 100, static_cast<std::int32_t>(PND_PROMPT_PAGE));
+    // A page clear ends the page end's wait, the one it was started for.
+    if (code == OP_PAGE_CLEAR) Scene().m_nPendingState = PND_FPROMPT;
     Scene().m_Ops[0].p[4] = 100;
     CBuffer none;
     for (int i = 0; i < 200 && Scene().m_Ops[0].code == code; ++i) {

@@ -18,16 +18,13 @@ namespace {
 
 using soundtest::SoundRig;
 
-constexpr std::uint32_t kFade = 0x2000;
-constexpr std::uint32_t kBacklog = 0x80000000u;
-
 struct Host : ISoundRequestHost {
   SoundRequestSettings s;
   CArc* music = nullptr;
   CArc* effect = nullptr;
   CArc* voice = nullptr;
-  std::int32_t run = 1;
-  std::uint32_t pending = 0;
+  bool skipping = false;
+  int effectWaits = 0, effectsOver = 0, fadesOver = 0;
   int resets = 0;
   bool voiceSprite = false;
   std::vector<std::string> timings;  // path | name of every mouth-timing start
@@ -36,9 +33,10 @@ struct Host : ISoundRequestHost {
   CArc* MusicArchive() override { return music; }
   CArc* EffectArchive() override { return effect; }
   CArc* VoiceArchive() override { return voice; }
-  std::int32_t RunMode() override { return run; }
-  std::uint32_t PendingState() override { return pending; }
-  void SetPendingState(std::uint32_t p) override { pending = p; }
+  bool Skipping() override { return skipping; }
+  void WaitedEffectStarted() override { ++effectWaits; }
+  void WaitedEffectOver() override { ++effectsOver; }
+  void FadeOver() override { ++fadesOver; }
   bool HasVoiceSprite() override { return voiceSprite; }
   void StartMouthTiming(const std::string& path, const std::string& name, CArc*) override {
     timings.push_back(path + "|" + name);
@@ -116,7 +114,7 @@ struct RouteCase {
   int channel;
   std::int32_t modeWord;  // the kind's mode word after the request (-1: not checked)
   const char* memo;       // the kind's memo after it (null: the kind keeps none)
-  std::uint32_t pending;
+  int effectWaits;  // the script told to wait for the effect
 };
 void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.what; }
 
@@ -142,7 +140,7 @@ TEST_P(SoundRoute, RequestTakesItsChannelModeAndMemo) {
   } else {
     EXPECT_TRUE(st.bgmMemo.empty() && st.envMemo.empty() && st.seMemo.empty());
   }
-  EXPECT_EQ(host.pending, c.pending);
+  EXPECT_EQ(host.effectWaits, c.effectWaits);
   EXPECT_TRUE(TakeBoxes().empty());
 }
 
@@ -174,23 +172,28 @@ TEST_F(SoundRequestTest, WaitedEffectStopsTheOthersAndIsReleasedByItsStop) {
   EXPECT_EQ(Busy(), (std::vector<int>{7, 12}));
   ASSERT_EQ(PlaySoundByKind(1, "a", "se", 9), 1);
   EXPECT_EQ(Busy(), std::vector<int>{3});
-  EXPECT_EQ(host.pending, 1u);
-  // Behind the backlog view the wait's value stays; otherwise it ends.
-  host.pending = kBacklog;
+  EXPECT_EQ(host.effectWaits, 1);
+  EXPECT_EQ(host.effectsOver, 0);
   EXPECT_EQ(StopChannel(3), 1);
-  EXPECT_EQ(host.pending, kBacklog);
+  EXPECT_EQ(host.effectsOver, 1);
+  // Told once: the stop of an idle channel, or of an effect nobody waits
+  // for, ends no wait.
+  EXPECT_EQ(StopChannel(3), 1);
+  ASSERT_EQ(PlaySoundByKind(0, "a", "se", 0), 1);
+  EXPECT_EQ(StopChannel(3), 1);
+  EXPECT_EQ(host.effectsOver, 1);
   ASSERT_EQ(PlaySoundByKind(1, "a", "se", 0), 1);
   EXPECT_EQ(StopAllEffects(), 1);
-  EXPECT_EQ(host.pending, 0u);
+  EXPECT_EQ(host.effectsOver, 2);
   EXPECT_TRUE(Busy().empty());
 }
 
 TEST_F(SoundRequestTest, SkippingOpensNoLooseEffectButKeepsItsMemo) {
   Sound("se", "a.wav");
-  host.run = 8;
+  host.skipping = true;
   ASSERT_EQ(PlaySoundByKind(1, "a", "se", 0), 1);
   EXPECT_TRUE(Busy().empty());
-  EXPECT_EQ(host.pending, 0u);
+  EXPECT_EQ(host.effectWaits, 0);
   EXPECT_EQ(SoundRequests().seMemo, "a.wav");
   // Music is not an effect: it plays while skipping.
   Sound("bgm", "m.wav");
@@ -316,7 +319,7 @@ TEST_F(SoundRequestTest, ArchivesServeWhatIsNotLoose) {
   EXPECT_EQ(Name(0), "tune.ogg");
   EXPECT_EQ(SoundRequests().bgmMemo, "tune.ogg");
   // Effects from the archive are opened even while skipping.
-  host.run = 4;
+  host.skipping = true;
   ASSERT_EQ(PlaySoundByKind(0, "door", "se", 2), 1);
   EXPECT_EQ(Name(5), "door.wav");
   ASSERT_EQ(PlaySoundByKind(0, "door", "env", 0), 1);
@@ -360,13 +363,12 @@ TEST_F(SoundRequestTest, FadeRaisesTheAttenuationAndEndsWithTheStop) {
   host.s.soundFade = 1;
   ASSERT_EQ(PlaySoundByKind(0, "m", "bgm", 0), 1);
   StartChannelFade(0, 0);
-  host.pending = kFade;
   EXPECT_EQ(SoundRequests().fades[0].duration, kDefaultFadeMs);
   Advance(600);
   UpdateSoundFades();
   EXPECT_EQ(rig.sound.Channel(0).m_nAttenuation, 80);
   EXPECT_EQ(Name(0), "m.wav");
-  EXPECT_EQ(host.pending, kFade);
+  EXPECT_EQ(host.fadesOver, 0);
   Advance(599);
   UpdateSoundFades();
   EXPECT_EQ(rig.sound.Channel(0).m_nAttenuation, 99);
@@ -376,7 +378,7 @@ TEST_F(SoundRequestTest, FadeRaisesTheAttenuationAndEndsWithTheStop) {
   EXPECT_EQ(SoundRequests().fades[0].active, 0);
   EXPECT_EQ(SoundRequests().bgmMemo, "");
   EXPECT_EQ(rig.sound.m_nBgmMode.load(), 0);
-  EXPECT_EQ(host.pending, 0u);
+  EXPECT_EQ(host.fadesOver, 1);
 }
 
 struct FadeEndCase {
@@ -384,8 +386,6 @@ struct FadeEndCase {
   std::int32_t duration;
   std::uint32_t advance;
   std::int32_t soundFade;
-  std::uint32_t pendingBefore;
-  std::uint32_t pendingAfter;
 };
 void PrintTo(const FadeEndCase& c, std::ostream* os) { *os << c.what; }
 
@@ -397,22 +397,20 @@ TEST_P(FadeEnd, FadeEndsAtOnce) {
   host.s.soundFade = 1;
   ASSERT_EQ(PlaySoundByKind(0, "rain", "env", 0), 1);
   StartChannelFade(1, c.duration);
-  host.pending = c.pendingBefore;
   host.s.soundFade = c.soundFade;
   Advance(c.advance);
   UpdateSoundFades();
   EXPECT_TRUE(Busy().empty());
   EXPECT_EQ(SoundRequests().envMemo, "");
   EXPECT_EQ(rig.sound.m_nEnvMode.load(), 0);
-  EXPECT_EQ(host.pending, c.pendingAfter);
+  EXPECT_EQ(host.fadesOver, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FadeEnd,
-    ::testing::Values(FadeEndCase{"fades switched off meanwhile", 1200, 10, 0, kFade, 0},
-                      FadeEndCase{"a negative length", -5, 0, 1, kFade, 0},
-                      FadeEndCase{"exactly at its length", 1200, 1200, 1, kFade, 0},
-                      FadeEndCase{"a backlog view over the wait stays", 100, 100, 1, kBacklog, kBacklog}));
+    ::testing::Values(FadeEndCase{"fades switched off meanwhile", 1200, 10, 0},
+                      FadeEndCase{"a negative length", -5, 0, 1},
+                      FadeEndCase{"exactly at its length", 1200, 1200, 1}));
 
 TEST_F(SoundRequestTest, FadeOfAnotherEffectLeavesTheEffectWord) {
   Sound("se", "bell.wav");

@@ -1,0 +1,57 @@
+#include "scene/run_mode.h"
+
+#include "scene/pending.h"
+
+namespace {
+std::int32_t& Mode() { return Scene().m_nRunMode; }
+}  // namespace
+
+bool IsSkipping() { return Mode() == RUN_SKIPHELD || Mode() == RUN_SKIP; }
+bool SkipAllowed() { return Mode() != RUN_NOSKIP; }
+bool PlayerReads() { return Mode() == RUN_NOSKIP || Mode() == RUN_NORMAL || Mode() == RUN_PAGE; }
+bool PlayerReadsAtPace() { return Mode() == RUN_NOSKIP || Mode() == RUN_NORMAL; }
+bool InSkipMode() { return Mode() == RUN_SKIP; }
+
+void ResetRunMode() { Mode() = RUN_NORMAL; }
+
+void SetSkipEnabled(bool on) { Mode() = on ? RUN_NORMAL : RUN_NOSKIP; }
+
+void ShowRestOfPage() {
+  if (SkipAllowed()) Mode() = RUN_PAGE;
+}
+
+void EndPageAtOnce() {
+  if (Mode() == RUN_PAGE) Mode() = RUN_NORMAL;
+}
+
+void EndFastRun() {
+  if (SkipAllowed()) Mode() = RUN_NORMAL;
+}
+
+void EndFastRunKeepingCtrl() {
+  if (SkipAllowed() && Mode() != RUN_SKIPHELD) Mode() = RUN_NORMAL;
+}
+
+bool HoldSkip() {
+  if (!SkipAllowed()) return false;
+  Mode() = RUN_SKIPHELD;
+  return true;
+}
+
+void ReleaseHeldSkip() {
+  if (Mode() == RUN_SKIPHELD) Mode() = RUN_NORMAL;
+}
+
+void StartSkipMode() {
+  if (SkipAllowed()) Mode() = RUN_SKIP;
+}
+
+bool EndSkipMode() {
+  if (Mode() != RUN_SKIP) return false;
+  Mode() = RUN_NORMAL;
+  return true;
+}
+
+void StopSkipping() {
+  if (IsSkipping()) Mode() = RUN_NORMAL;
+}
