@@ -4,8 +4,10 @@
 # its text stands still, joined into contact sheets (PNG, by our own
 # tools/xwd_probe) in OUTDIR for a person to read.
 #   first start: the first route (the first choice and button everywhere),
-#     with a quick save on the page of two speakers and a quick load of it
-#     four pages on, to the ending and back to the title; then the second
+#     with a quick save at Mina's long speech where its page runs full in
+#     mid-line and a quick load of it two pages on, a quick save at chapter
+#     3's card and a quick load of it on the page after, to the ending and
+#     back to the title; then the second
 #     route from that title, back to the title through the menu (システム,
 #     タイトルに戻る) at chapter 2's script buttons;
 #   a second start over the first start's save folder: the second route
@@ -148,22 +150,41 @@ click_at() { xdotool mousemove $(( cx + $1 )) $(( cy + $2 )); sleep 0.5; xdotool
 # The confirmation box's はい.
 confirm_yes() { click_at 428 334; }
 
-# The first route: a quick save on the page of ソラ's line and ミナ's answer
-# (the 7th), a quick load four pages on (past the first choice, which the
-# route then takes again).
+# The window's Q.SAVE and Q.LOAD buttons, and a quick load answered yes
+# and kept with its question and the page it brings back.
+quick_save() { click_at 694 434; keep "$1"; rest; }
+quick_load() {
+  click_at 760 434
+  keep "$1-question"
+  confirm_yes
+  settle "the quick load"
+  keep "$1"
+  rest
+}
+# Chapter 3's card: the picture above the window all the card's dark fill.
+at_card() {
+  local dark
+  dark=$("$probe" near "$last" "$(rect 0 0 1024 380)" 080810 6) || { echo "no count"; exit 1; }
+  [ "$dark" -gt 350000 ]
+}
+# The first route: a quick save at the 9th page (ソラ's line and the first
+# part of ミナ's long speech, its page full in mid-line) and a quick load
+# of it two pages on (the rest of her speech, then ソラ's question); a
+# quick save at chapter 3's card and a quick load of it on the page after.
 first_route_page() {
   case $1 in
-    7) click_at 694 434; keep first-quick-saved; rest ;;
-    11) if [ -z "${loaded:-}" ]; then
-          loaded=1
-          click_at 760 434
-          keep first-quick-load-question
-          confirm_yes
-          taken=0
-          settle "the quick load"
-          keep first-after-quick-load
-          rest
+    9) quick_save first-quick-saved-at-the-full-page ;;
+    11) if [ -z "${loaded_full:-}" ]; then
+          loaded_full=1
+          quick_load first-after-the-quick-load-at-the-full-page
         fi ;;
+    *) if [ -n "${saved_card:-}" ] && [ -z "${loaded_card:-}" ]; then
+         loaded_card=1
+         quick_load first-after-the-quick-load-at-the-card
+       elif [ -z "${saved_card:-}" ] && at_card; then
+         saved_card=1
+         quick_save first-quick-saved-at-the-card
+       fi ;;
   esac
 }
 # The second route: back to the title through the menu at chapter 2's

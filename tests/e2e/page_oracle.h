@@ -4,28 +4,36 @@
 //
 // RouteWalker reads demo/scripts/*.txt as the text of the game: its text
 // lines (a following line that begins with a two-byte character joined on
-// after a line break, "[name]" prefixes, voice cues, "@s" insertions, "\i" going on
-// without a click, the empty line that ends a page), its choice lists and
-// buttons (answered from a list of picks), its "if", "sw" and "go" lines,
-// "cls", "pause" and "fnt". The result is the row of moments a player
-// stops at (a click wait, a pause), each with the page as it stands then.
+// after a line break, "[name]" prefixes, voice cues, "@s" insertions, "\i"
+// going on without a click, the empty line that ends a page), its choice
+// lists and buttons (answered from a list of picks), its "if", "sw" and
+// "go" lines, "cls", "pause", "fnt" and the fades to white and black. The
+// result is the row of moments a player stops at (a click wait, a page
+// full in mid-line, a pause, a choice), each with the page as it stands.
 //
-// PageOracle lays a page out by the window's own numbers from the script
-// ("wnd" sub-commands 2, 1 and 4: the window's place, size, text origin,
-// gaps, rows and characters a row): the first text row at the window's
-// home y, or the row under it when the page opens with a speaker's name
-// (the name plate stands over the top row), one row per finished text
-// line, each text on the row after the last one, a speaker's name on the
-// plate and not in the rows. Each
-// expected character is drawn by a font renderer of the oracle's own: the
-// pixels its glyph covers fully must be text-coloured (the text colour or
-// the colour of text read before); text-coloured pixels of the text area
+// The rows follow the window's own numbers from the script ("wnd"
+// sub-commands 2, 1 and 4: the window's place, size, text origin, gaps,
+// rows and characters a row) and the rules of the guide: the first text
+// row at the window's home y, or the row under it when the page opens with
+// a speaker's name (the name plate stands over the top row); one row per
+// finished text line, a later speaker's text one row lower (the row of
+// its name); a speaker who comes onto a page that opened without a name,
+// or who finds no row free under the page's text, starts a page of his
+// own; a text that runs out of rows waits for a click in mid-line and goes
+// on on a new page, from the same first row under the same name; a choice
+// list goes on the rows under the page's text, or on a page of its own
+// when it does not fit there. Each expected character is drawn by a font
+// renderer of the oracle's own: the pixels its glyph covers fully must be
+// in the expected colour (the text colour for text not read before, the
+// read colour for text read before); text-coloured pixels of the text area
 // outside the expected cells are ink that should not be there. The plate
 // must hold the speaker's name drawn by the same font (found where it
-// lies), or nothing when the line has no speaker.
+// lies), or nothing when the line has no speaker; a page that opens
+// without a name has no plate, and the window's frame runs whole.
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -41,29 +49,46 @@
 
 namespace kvtest {
 
-// One text line of a script as the player should read it.
+// One text line of a script as the player should read it (or the part of
+// it that one page holds).
 struct ScriptText {
   std::string speaker;  // UTF-8; empty: no name on the plate
-  bool named = false;   // the line begins with "[...]" (maybe empty)
+  bool named = false;   // the page part begins under "[...]" (maybe empty)
   // The characters (UTF-8, one per entry; "\n" a line break). More than one
   // alternative when the script picks one at random ("rand" and "sw").
   std::vector<std::vector<std::string>> alts;
-  std::string where;  // FILE:LINE
+  std::string where;    // FILE:LINE
+  // The read-mark key the line is read under (file, label and the block
+  // it stands in, "^ifN" or "^swN" by the line of the control word that
+  // last set it; empty when a random pick decides it).
+  std::string key;
+  int line = 0;         // the line's number in its file
+  int id = 0;           // one number for each page part, in walk order
+  bool lineEnd = true;  // this part ends its line (not cut by a full page)
 };
 
 // A moment the player stops at, with the page as it stands.
 struct PageMoment {
   std::vector<ScriptText> page;
   int fontSize = 24;
-  bool pause = false;  // "pause()" rather than a click wait after a line
+  bool pause = false;    // "pause()" rather than a click wait after a line
+  bool midLine = false;  // the page ran full in mid-line: the rest comes on the next
+  // A choice list waits (each choice's characters, UTF-8, one per entry).
+  std::vector<std::vector<std::string>> choices;
+  char held = 0;  // 'w' or 'b': the screen stands white or black behind the window
   std::size_t picksBefore = 0;  // choices and buttons answered before it
-  std::string where;   // the last text's FILE:LINE
+  std::size_t marksBefore = 0;  // the route's read-mark steps up to it (its own line's too)
+  std::string where;            // the last text's FILE:LINE
   std::string Describe() const {
-    std::string out = where + " [";
+    std::string out = where + (midLine ? " (full page)" : "") + " [";
     for (const ScriptText& t : page) {
       out += (t.speaker.empty() ? std::string() : t.speaker + ":");
       for (const std::string& c : t.alts[0]) out += c;
       out += " | ";
+    }
+    for (const auto& c : choices) {
+      out += "/";
+      for (const std::string& ch : c) out += ch;
     }
     return out + "]";
   }
@@ -80,6 +105,133 @@ inline std::vector<std::string> Utf8Chars(const std::string& s) {
   return out;
 }
 
+inline std::vector<std::string> ReadScriptLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The message window's numbers as the sample's START script sets them.
+struct WindowLayout {
+  int x = 0, y = 0, w = 0, h = 0;
+  int homeX = 0, homeY = 0, lineGap = 0, charGap = 0, rows = 1, perRow = 1;
+  bool ok = false;
+};
+inline WindowLayout ReadWindowLayout() {
+  WindowLayout L;
+  int found = 0;
+  for (const std::string& l : ReadScriptLines(std::string(KIVZO_SOURCE_DIR) + "/demo/scripts/START.txt")) {
+    if (l.rfind("wnd(0,", 0) != 0) continue;
+    std::vector<int> a;
+    std::stringstream in(l.substr(4, l.size() - 5));
+    std::string item;
+    while (std::getline(in, item, ',')) a.push_back(std::atoi(item.c_str()));
+    if (a.size() >= 4 && a[1] == 2) L.x = a[2], L.y = a[3], found |= 1;
+    if (a.size() >= 4 && a[1] == 1) L.w = a[2], L.h = a[3], found |= 2;
+    if (a.size() >= 8 && a[1] == 4) {
+      L.homeX = a[2], L.homeY = a[3], L.lineGap = a[4], L.charGap = a[5], L.rows = a[6], L.perRow = a[7];
+      found |= 4;
+    }
+  }
+  L.ok = found == 7;
+  return L;
+}
+
+inline std::uint16_t Cp932Code(const std::string& utf8) {
+  const std::string sj = pl::Utf8ToCp932(utf8);
+  if (sj.empty()) return 0;
+  return sj.size() == 2 ? static_cast<std::uint16_t>(static_cast<unsigned char>(sj[0]) << 8 |
+                                                     static_cast<unsigned char>(sj[1]))
+                        : static_cast<unsigned char>(sj[0]);
+}
+// Full-width punctuation that may stand past a row's end.
+inline bool HangsPastTheEnd(const std::string& utf8) {
+  const std::uint16_t c = Cp932Code(utf8);
+  if (c >> 8 != 0x81) return false;
+  const int t = c & 0xFF;
+  return (t >= 0x41 && t <= 0x4F) || (t >= 0x50 && t <= 0x7B && t % 2 == 0);
+}
+// An opening bracket, which does not stand in a row's last column.
+inline bool OpensABracket(const std::string& utf8) {
+  const std::uint16_t c = Cp932Code(utf8);
+  return c >= 0x8165 && c <= 0x8179 && c % 2 == 1;
+}
+
+// The rows and columns of a page's characters.
+struct PageLayout {
+  // Per text, per character: its row and column (-1, -1 for a line break).
+  std::vector<std::vector<std::pair<int, int>>> at;
+  int firstRow = 0;
+  int penRow = 0;  // the row under the page's last text
+  // The first character that finds no row left (its text and index), or
+  // npos when the page holds everything.
+  std::size_t cutText = std::string::npos, cutChar = std::string::npos;
+};
+inline PageLayout LayPage(const std::vector<ScriptText>& page, const std::vector<int>& pick, const WindowLayout& L) {
+  PageLayout out;
+  out.firstRow = !page.empty() && page[0].named ? 1 : 0;
+  int row = out.firstRow;
+  for (std::size_t t = 0; t < page.size() && out.cutText == std::string::npos; ++t) {
+    const std::size_t alt = pick.size() > t ? static_cast<std::size_t>(pick[t]) : 0;
+    const std::vector<std::string>& chars = page[t].alts[alt];
+    out.at.emplace_back();
+    if (t > 0 && page[t].named) ++row;
+    int col = 0;
+    // To the next row; false when the rows are used up with text to come.
+    auto nextRow = [&](std::size_t from) {
+      if (row + 1 >= L.rows && from < chars.size()) {
+        out.cutText = t;
+        out.cutChar = from;
+        return false;
+      }
+      ++row, col = 0;
+      return true;
+    };
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+      if (chars[k] == "\n") {
+        out.at.back().push_back({-1, -1});
+        if (!nextRow(k + 1)) break;
+        continue;
+      }
+      out.at.back().push_back({row, col});
+      ++col;
+      if (k + 1 >= chars.size()) break;
+      if (col >= L.perRow) {
+        const bool keep = chars[k + 1] == "\n" || (col == L.perRow && HangsPastTheEnd(chars[k + 1]));
+        if (!keep && !nextRow(k + 1)) break;
+      } else if (col == L.perRow - 1 && OpensABracket(chars[k + 1])) {
+        if (!nextRow(k + 1)) break;
+      }
+    }
+    ++row;
+  }
+  out.penRow = row;
+  return out;
+}
+// The rows a choice takes (a long one wraps).
+inline int ChoiceRows(const std::vector<std::string>& choice, const WindowLayout& L) {
+  return std::max<int>(1, (static_cast<int>(choice.size()) + L.perRow - 1) / std::max(1, L.perRow));
+}
+// A choice list that does not fit under the page's text has a page of its
+// own.
+inline bool ChoicesFit(const PageMoment& m, const WindowLayout& L) {
+  int need = 0;
+  for (const auto& c : m.choices) need += ChoiceRows(c, L);
+  return LayPage(m.page, {}, L).penRow + need <= L.rows;
+}
+// The speaker of the page's last line: its own name, or the name of the
+// text it goes on from.
+inline std::string PageSpeaker(const std::vector<ScriptText>& page) {
+  for (auto t = page.rbegin(); t != page.rend(); ++t)
+    if (t->named) return t->speaker;
+  return {};
+}
+
 struct RouteWalker {
   std::map<std::string, std::vector<std::string>> files;
   std::map<std::string, int> vars;
@@ -90,21 +242,29 @@ struct RouteWalker {
   std::vector<PageMoment> moments;
   std::vector<ScriptText> page;
   int fontSize = 24;
+  char held = 0;  // the screen left white ('w') or black ('b') by a fade
+  std::string label;  // the section the walk is in
+  // The block the walk is in (the read marks' local label), and whether it
+  // is known (a random "sw" picks a block the walker cannot know).
+  std::string local;
+  bool keyKnown = true;
+  // Each line the script runs marks it read under the key it runs under.
+  std::vector<std::pair<std::string, int>> marks;
+  std::vector<std::size_t> marksAtPick;  // the read-mark steps up to each pick
+  std::string curFile;
+  std::string Key() const { return keyKnown ? curFile + "," + label + "," + local : std::string(); }
+  void Mark(std::size_t i) {
+    if (keyKnown) marks.push_back({Key(), static_cast<int>(i + 1)});
+  }
+  int nextId = 0;
+  WindowLayout layout;
   std::string errors;
 
-  static std::vector<std::string> ReadScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    return lines;
-  }
   void Load(const std::string& folder) {
     for (const char* name : {"START", "TITLE", "CH1", "CH2", "CH3", "ENDING"})
-      files[name] = ReadScript(folder + "/" + name + ".txt");
+      files[name] = ReadScriptLines(folder + "/" + name + ".txt");
+    layout = ReadWindowLayout();
+    if (!layout.ok) errors += "no window layout in START\n";
   }
 
   static bool IsTextLine(const std::string& l) {
@@ -113,9 +273,11 @@ struct RouteWalker {
     return c == '[' || c == '\\' || c == '@' || c >= 0x80;
   }
   // A text line as the reveal shows it; `continued` for "\i".
-  ScriptText ParseText(const std::string& l, const std::string& where, bool* continued) {
+  ScriptText ParseText(const std::string& l, const std::string& file, std::size_t i0, bool* continued) {
     ScriptText t;
-    t.where = where;
+    t.where = file + ":" + std::to_string(i0 + 1);
+    t.key = Key();
+    t.line = static_cast<int>(i0 + 1);
     std::size_t i = 0;
     if (!l.empty() && l[0] == '[') {
       const std::size_t close = l.find(']');
@@ -136,7 +298,7 @@ struct RouteWalker {
           std::string name;
           while (i < l.size() && (std::isalnum(static_cast<unsigned char>(l[i])) || l[i] == '_')) name += l[i++];
           auto it = insert.find(name);
-          if (it == insert.end()) errors += where + ": no text for @s" + name + "\n";
+          if (it == insert.end()) errors += t.where + ": no text for @s" + name + "\n";
           else for (const std::string& ch : Utf8Chars(it->second)) chars.push_back(ch);
         } else if (e == 'n' || e == 'N') {
           chars.push_back("\n");
@@ -144,7 +306,7 @@ struct RouteWalker {
           *continued = true;
           break;
         } else {
-          if (e != 'f' && e != 'F') errors += where + ": an escape the oracle does not draw\n";
+          if (e != 'f' && e != 'F') errors += t.where + ": an escape the oracle does not draw\n";
           break;
         }
         continue;
@@ -155,6 +317,43 @@ struct RouteWalker {
     }
     t.alts.push_back(chars);
     return t;
+  }
+
+  // A text comes onto the page: on a page of its own when a speaker finds
+  // none of his room there; split at each full page (a moment in mid-line
+  // each), the rest on a new page under the same name.
+  void AddText(ScriptText t, const std::string& where) {
+    if (!page.empty()) {
+      const PageLayout now = LayPage(page, {}, layout);
+      const bool noRoom = now.penRow >= layout.rows || (t.named && now.penRow + 1 >= layout.rows);
+      if (noRoom || (t.named && !page[0].named)) page.clear();
+    }
+    t.id = nextId++;
+    for (int guard = 0; guard < 20; ++guard) {
+      page.push_back(t);
+      const PageLayout laid = LayPage(page, {}, layout);
+      if (laid.cutText == std::string::npos) return;
+      if (laid.cutText != page.size() - 1 || t.alts.size() > 1) {
+        errors += where + ": a page the oracle cannot split\n";
+        return;
+      }
+      ScriptText& head = page.back();
+      const std::vector<std::string> all = head.alts[0];
+      head.alts[0].assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(laid.cutChar));
+      head.lineEnd = false;
+      Moment(false, where);
+      moments.back().midLine = true;
+      // The rest: under the page's name (the line's own speaker, or the
+      // page's for a line without a name), from the page's first row.
+      ScriptText rest = t;
+      rest.alts[0].assign(all.begin() + static_cast<std::ptrdiff_t>(laid.cutChar), all.end());
+      rest.named = page[0].named;
+      rest.speaker = page[0].named ? PageSpeaker(page) : std::string();
+      rest.id = nextId++;
+      page.clear();
+      t = rest;
+    }
+    errors += where + ": a text that never fits\n";
   }
 
   int Value(const std::string& expr) {
@@ -207,47 +406,77 @@ struct RouteWalker {
     m.pause = pause;
     m.where = where;
     m.picksBefore = pickAt;
+    m.held = held;
+    m.marksBefore = marks.size();
     moments.push_back(m);
   }
 
   // Walks from FILE's label until the return to the title or the end.
-  void Walk(std::string file, const std::string& label) {
-    std::size_t i = Find(file, label);
+  void Walk(std::string file, const std::string& start) {
+    std::size_t i = Find(file, start);
+    label = start;
+    curFile = file;
+    local.clear();
+    keyKnown = true;
     int guard = 0;
     while (++guard < 100000) {
       const std::vector<std::string>& f = files[file];
       if (i >= f.size()) return;
       const std::string& l = f[i];
       const std::string where = file + ":" + std::to_string(i + 1);
+      if (l.rfind("::", 0) == 0) label = l.substr(2), local.clear();
+      if (l.empty() || l[0] == '$') Mark(i);
       if (l.empty() || l[0] == '#' || l[0] == ':' || l[0] == '$') {
         ++i;
         continue;
       }
+      Mark(i);
       if (IsTextLine(l)) {
         // A physical line that begins with a two-byte character or "@" goes
         // on with the text line before it, after a line break.
+        const std::size_t first = i;
         std::string joined = l;
         while (i + 1 < f.size() && !f[i + 1].empty() &&
                (static_cast<unsigned char>(f[i + 1][0]) >= 0x80 || f[i + 1][0] == '@'))
           joined += "\\n" + f[++i];
         bool continued = false;
-        page.push_back(ParseText(joined, where, &continued));
+        ScriptText t = ParseText(joined, file, first, &continued);
+        if (continued) t.lineEnd = false;
+        AddText(t, where);
         const bool pageEnd = i + 1 < f.size() && f[i + 1].empty();
         if (!continued) Moment(false, where);
         if (pageEnd) page.clear();
         ++i;
         continue;
       }
-      if (l[0] == '/') {  // a choice list: the pick, then a page of its own
+      if (l[0] == '/') {  // a choice list: a moment, the pick, then a page of its own
         if (pickAt >= picks.size()) {
           errors += where + ": no pick left for the choice\n";
           return;
         }
+        std::string list;
+        for (; i < f.size(); ++i) {
+          const std::string part = f[i].substr(0, f[i].find('#'));
+          list += part;
+          if (part.find("//") != std::string::npos) break;
+        }
+        ++i;
+        std::vector<std::vector<std::string>> choices;
+        std::string one;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+          if (list[k] == '/') {
+            if (!one.empty()) choices.push_back(Utf8Chars(one));
+            one.clear();
+          } else if (list[k] != ' ' && list[k] != '\t') {
+            one += list[k];
+          }
+        }
+        Moment(false, where);
+        moments.back().choices = choices;
+        marksAtPick.push_back(marks.size());
         vars["reg"] = picks[pickAt++];
         regKnown = true;
         page.clear();
-        while (i < f.size() && f[i].find("//") == std::string::npos) ++i;
-        ++i;
         continue;
       }
       if (l[0] == '%') {
@@ -268,6 +497,8 @@ struct RouteWalker {
         const std::string w = Word(l), op = Operand(l);
         std::string at;
         if (w == "if") {
+          keyKnown = true;
+          local = "^if" + std::to_string(i + 1);
           if (Condition(op)) {
             ++i;
             continue;
@@ -276,6 +507,7 @@ struct RouteWalker {
           std::size_t j = i + 1;
           for (;;) {
             j = SkipIf(f, j, true, &at);
+            if (j < f.size()) local = "^if" + std::to_string(j + 1);
             if (j >= f.size() || at == "endi" || at == "else") break;
             if (Condition(Operand(f[j]))) break;
             ++j;
@@ -284,18 +516,35 @@ struct RouteWalker {
           continue;
         }
         if (w == "elif" || w == "else") {  // the end of a branch taken
-          i = SkipIf(f, i + 1, false, &at) + 1;
-          continue;
-        }
-        if (w == "endi" || w == "ends" || w == "endw") {
+          i = SkipIf(f, i + 1, false, &at);
+          keyKnown = true;
+          local = "^if" + std::to_string(i + 1);
           ++i;
           continue;
         }
-        if (w == "wh") {  // the sample's loops hold no text
-          while (i < f.size() && Word(f[i]) != "endw") {
+        if (w == "endi" || w == "ends") {
+          keyKnown = true;
+          local = (w == "endi" ? "^if" : "^sw") + std::to_string(i + 1);
+          ++i;
+          continue;
+        }
+        if (w == "endw") {
+          ++i;
+          continue;
+        }
+        if (w == "wh") {
+          // The sample's loops hold no text; the block the last round ends
+          // in is that of the body's last "endi" or "ends" at its top.
+          int depth = 0;
+          for (++i; i < f.size() && !(depth == 0 && Word(f[i]) == "endw"); ++i) {
             if (IsTextLine(f[i])) errors += where + ": text inside a loop\n";
-            ++i;
+            const std::string inner = f[i].empty() || f[i][0] != '^' ? std::string() : Word(f[i]);
+            if (inner == "if" || inner == "sw") ++depth;
+            if (inner == "endi" || inner == "ends") {
+              if (--depth == 0) local = (inner == "endi" ? "^if" : "^sw") + std::to_string(i + 1), keyKnown = true;
+            }
           }
+          Mark(i);
           ++i;
           continue;
         }
@@ -303,14 +552,20 @@ struct RouteWalker {
           i = Switch(f, i, file, op);
           continue;
         }
-        if (w == "case" || w == "df") {  // the end of a branch taken
+        if (w == "case" || w == "df") {  // the end of a branch taken: after its "ends"
           while (i < f.size() && Word(f[i]) != "ends") ++i;
+          ++i;
           continue;
         }
         if (w == "go") {
           const std::size_t dot = op.find('.');
           file = op.substr(0, dot);
-          i = Find(file, dot == std::string::npos ? "START" : op.substr(dot + 1));
+          label = dot == std::string::npos ? "START" : op.substr(dot + 1);
+          i = Find(file, label);
+          curFile = file;
+          local.clear();
+          keyKnown = true;
+          if (i > 0) Mark(i - 1);
           continue;
         }
         errors += where + ": a control word the walker does not follow\n";
@@ -324,11 +579,17 @@ struct RouteWalker {
       if (cmd == "pause") Moment(true, where);
       if (cmd == "fnt") fontSize = std::atoi(op.c_str());
       if (cmd == "rand") regKnown = false;
+      // A fade leaves the screen white or black until its counterpart; a
+      // wait for it to end keeps it so, any other command clears it.
+      if (cmd == "wout") held = 'w';
+      else if (cmd == "bout") held = 'b';
+      else if (cmd != "wait") held = 0;
       if (cmd == "btnenable") {
         if (pickAt >= picks.size()) {
           errors += where + ": no pick left for the buttons\n";
           return;
         }
+        marksAtPick.push_back(marks.size());
         vars["reg"] = picks[pickAt++];
         regKnown = true;
       }
@@ -342,6 +603,7 @@ struct RouteWalker {
   std::size_t Switch(const std::vector<std::string>& f, std::size_t i, const std::string& file, const std::string& op) {
     const std::string name = op.substr(1);
     std::size_t j = i + 1;
+    local = "^sw" + std::to_string(i + 1);
     if (!unknown.count(name)) {
       const int v = vars[name];
       for (; j < f.size(); ++j) {
@@ -352,6 +614,8 @@ struct RouteWalker {
       }
       return j;
     }
+    // A value drawn at random: the block the walk goes on in is not known.
+    keyKnown = false;
     ScriptText all;
     std::string lastWhere;
     bool pageEnd = false;
@@ -359,23 +623,24 @@ struct RouteWalker {
       if (!IsTextLine(f[j])) continue;
       bool continued = false;
       lastWhere = file + ":" + std::to_string(j + 1);
-      ScriptText t = ParseText(f[j], lastWhere, &continued);
+      ScriptText t = ParseText(f[j], file, j, &continued);
       if (all.alts.empty()) all = t;
       else all.alts.push_back(t.alts[0]);
       if (t.speaker != all.speaker || continued) errors += lastWhere + ": branches the oracle cannot merge\n";
       pageEnd = pageEnd || (j + 1 < f.size() && f[j + 1].empty());
     }
-    page.push_back(all);
+    // The branches' lines are read as the one that shows.
+    AddText(all, lastWhere);
     Moment(false, lastWhere);
     if (pageEnd) page.clear();
     return j + 1;
   }
 
-  std::size_t Find(const std::string& file, const std::string& label) {
+  std::size_t Find(const std::string& file, const std::string& name) {
     const std::vector<std::string>& f = files[file];
     for (std::size_t i = 0; i < f.size(); ++i)
-      if (f[i] == "::" + label) return i + 1;
-    errors += "no label " + file + "." + label + "\n";
+      if (f[i] == "::" + name) return i + 1;
+    errors += "no label " + file + "." + name + "\n";
     return f.size();
   }
 };
@@ -392,40 +657,25 @@ inline RouteWalker WalkRoute(std::vector<int> picks, std::map<std::string, std::
   return w;
 }
 
-// The message window's numbers as the sample's START script sets them.
-struct WindowLayout {
-  int x = 0, y = 0, w = 0, h = 0;
-  int homeX = 0, homeY = 0, lineGap = 0, charGap = 0, rows = 1, perRow = 1;
-  bool ok = false;
-};
-inline WindowLayout ReadWindowLayout() {
-  WindowLayout L;
-  int found = 0;
-  for (const std::string& l : RouteWalker::ReadScript(std::string(KIVZO_SOURCE_DIR) + "/demo/scripts/START.txt")) {
-    if (l.rfind("wnd(0,", 0) != 0) continue;
-    std::vector<int> a;
-    std::stringstream in(l.substr(4, l.size() - 5));
-    std::string item;
-    while (std::getline(in, item, ',')) a.push_back(std::atoi(item.c_str()));
-    if (a.size() >= 4 && a[1] == 2) L.x = a[2], L.y = a[3], found |= 1;
-    if (a.size() >= 4 && a[1] == 1) L.w = a[2], L.h = a[3], found |= 2;
-    if (a.size() >= 8 && a[1] == 4) {
-      L.homeX = a[2], L.homeY = a[3], L.lineGap = a[4], L.charGap = a[5], L.rows = a[6], L.perRow = a[7];
-      found |= 4;
-    }
-  }
-  L.ok = found == 7;
-  return L;
-}
-
 class PageOracle {
  public:
-  // The text colour of the sample ("fnt" colour 0xFFFFFF) and the colour
-  // of text read before (0xFFFFA8 as a GDI colour: red A8, green and blue
-  // FF), as presented pixels.
-  static constexpr std::uint32_t kText = 0xFFFFFF, kRead = 0xA8FFFF;
-  static bool TextColoured(std::uint32_t p, bool readOnly = false) {
-    return (!readOnly && NearColour(p, kText, 6)) || NearColour(p, kRead, 6);
+  // The text colour of the sample ("fnt" colour 0xFFFFFF), the colour of
+  // text read before (0xFFFFA8 as a GDI colour: red A8, green and blue
+  // FF), as presented pixels, and the grey of a choice not highlighted.
+  static constexpr std::uint32_t kText = 0xFFFFFF, kRead = 0xA8FFFF, kGreyChoice = 0xC0C0C0;
+  static bool TextColoured(std::uint32_t p) { return NearColour(p, kText, 6) || NearColour(p, kRead, 6); }
+  // The colour a character must have.
+  enum Ink { kEitherInk, kTextInk, kReadInk, kChoiceInk };
+  static bool HasInk(std::uint32_t p, Ink ink) {
+    switch (ink) {
+      case kTextInk: return NearColour(p, kText, 6);
+      case kReadInk: return NearColour(p, kRead, 6);
+      case kChoiceInk: return NearColour(p, kText, 6) || NearColour(p, kGreyChoice, 6);
+      default: return TextColoured(p);
+    }
+  }
+  static const char* InkName(Ink ink) {
+    return ink == kTextInk ? "the text colour" : ink == kReadInk ? "the read colour" : ink == kChoiceInk ? "a choice's colour" : "a text colour";
   }
 
   explicit PageOracle(const std::string& faceCp932) : face_(faceCp932) { layout_ = ReadWindowLayout(); }
@@ -434,52 +684,55 @@ class PageOracle {
   struct Cell {
     int x, y;
     std::uint16_t code;
+    Ink ink;
+    int text;  // the page text it belongs to, -1 for a choice
   };
-  // Where each character of the page lies, for one choice of alternatives.
-  std::vector<Cell> Cells(const PageMoment& m, const std::vector<int>& pick, int* pitchX, int* pitchY) {
+  // Where each character of the page (and of a waiting choice list) lies,
+  // for one choice of alternatives; `inks` per page text.
+  std::vector<Cell> Cells(const PageMoment& m, const std::vector<int>& pick, const std::vector<Ink>& inks, int* pitchX,
+                          int* pitchY) {
     CAntiFont& f = Font(m.fontSize);
     *pitchX = layout_.charGap + f.CellWidth();
     *pitchY = layout_.lineGap + m.fontSize;
-    std::vector<Cell> cells;
-    // A page that opens with a speaker ("[name]", "[]" too) has the name
-    // on the plate, which stands over the window's top row: its text
-    // begins on the row under it. A page of plain text begins on the top
-    // row. A later speech on the page (a text that names its speaker
-    // again) leaves one empty row above it, as a speaker's name takes the
-    // row its text would have begun on. (No page of the sample game runs
-    // past its last row.)
-    const int firstRow = !m.page.empty() && m.page[0].named ? 1 : 0;
-    int row = firstRow;
-    auto rowY = [&](int r) {
-      if (r >= layout_.rows) r = firstRow + (r - firstRow) % std::max(1, layout_.rows - firstRow);
-      return layout_.y + layout_.homeY + r * *pitchY;
+    auto at = [&](int row, int col) {
+      return std::pair<int, int>{layout_.x + layout_.homeX + col * *pitchX, layout_.y + layout_.homeY + row * *pitchY};
     };
-    for (std::size_t t = 0; t < m.page.size(); ++t) {
-      const std::vector<std::string>& chars = m.page[t].alts[static_cast<std::size_t>(pick[t])];
-      if (t > 0 && m.page[t].named) ++row;
-      int col = 0;
-      for (std::size_t k = 0; k < chars.size(); ++k) {
-        if (chars[k] == "\n") {
-          ++row, col = 0;
-          continue;
+    std::vector<Cell> cells;
+    const bool choiceList = !m.choices.empty();
+    const bool ownPage = choiceList && !ChoicesFit(m, layout_);
+    int choiceRow = 0;
+    if (!ownPage) {
+      const PageLayout laid = LayPage(m.page, pick, layout_);
+      for (std::size_t t = 0; t < laid.at.size(); ++t) {
+        const std::vector<std::string>& chars = m.page[t].alts[static_cast<std::size_t>(pick[t])];
+        for (std::size_t k = 0; k < laid.at[t].size(); ++k) {
+          if (laid.at[t][k].first < 0) continue;
+          const auto [x, y] = at(laid.at[t][k].first, laid.at[t][k].second);
+          cells.push_back({x, y, Cp932Code(chars[k]), inks[t], static_cast<int>(t)});
         }
-        const std::string sj = pl::Utf8ToCp932(chars[k]);
-        const std::uint16_t code = sj.size() == 2 ? static_cast<std::uint16_t>(static_cast<unsigned char>(sj[0]) << 8 |
-                                                                              static_cast<unsigned char>(sj[1]))
-                                                  : static_cast<unsigned char>(sj[0]);
-        cells.push_back({layout_.x + layout_.homeX + col * *pitchX, rowY(row), code});
-        ++col;
-        if (col >= layout_.perRow && k + 1 < chars.size() && !HangsPastTheEnd(chars[k + 1])) ++row, col = 0;
       }
-      ++row;
+      choiceRow = laid.penRow;
+    } else {
+      // The list on a page of its own, from the page's first row.
+      choiceRow = !m.page.empty() && m.page[0].named ? 1 : 0;
+    }
+    if (choiceList) {
+      for (const std::vector<std::string>& c : m.choices) {
+        for (std::size_t k = 0; k < c.size(); ++k) {
+          const int row = choiceRow + static_cast<int>(k) / layout_.perRow, col = static_cast<int>(k) % layout_.perRow;
+          const auto [x, y] = at(row, col);
+          cells.push_back({x, y, Cp932Code(c[k]), kChoiceInk, -1});
+        }
+        choiceRow += ChoiceRows(c, layout_);
+      }
     }
     return cells;
   }
 
   // The faults of the text area against the moment's page; empty when the
-  // page is right. `readOnly`: every line must be in the read colour.
+  // page is right. `inks`: the colour of each page text.
   std::string CheckRows(const Picture& pic, const PageMoment& m, const Rect* excluded, int excludedCount,
-                        bool readOnly = false) {
+                        const std::vector<Ink>& inks) {
     // Each random text's alternatives: the one that fits best.
     std::vector<int> pick(m.page.size(), 0);
     for (std::size_t t = 0; t < m.page.size(); ++t) {
@@ -488,14 +741,14 @@ class PageOracle {
       for (std::size_t a = 0; a < m.page[t].alts.size(); ++a) {
         pick[t] = static_cast<int>(a);
         int miss = 0;
-        Faults(pic, m, pick, excluded, excludedCount, readOnly, &miss);
+        Faults(pic, m, pick, excluded, excludedCount, inks, &miss);
         if (bestMiss < 0 || miss < bestMiss) bestMiss = miss, best = static_cast<int>(a);
         if (miss == 0) break;
       }
       pick[t] = best;
     }
     int miss = 0;
-    return Faults(pic, m, pick, excluded, excludedCount, readOnly, &miss);
+    return Faults(pic, m, pick, excluded, excludedCount, inks, &miss);
   }
 
   // The name on the plate: `speaker` (UTF-8) drawn by the font, found
@@ -516,8 +769,7 @@ class PageOracle {
     std::vector<std::uint8_t> scratch(static_cast<std::size_t>(sw) * sh, 0);
     int pen = 0;
     for (const std::string& ch : Utf8Chars(speaker)) {
-      const std::string sj = pl::Utf8ToCp932(ch);
-      Stamp(f, Code(sj), pen, 0, scratch, sw, sh);
+      Stamp(f, Cp932Code(ch), pen, 0, scratch, sw, sh);
       pen += layout_.charGap + f.CellWidth();
     }
     int sx0 = sw, sy0 = sh;
@@ -561,17 +813,6 @@ class PageOracle {
   }
 
  private:
-  static std::uint16_t Code(const std::string& sj) {
-    return sj.size() == 2 ? static_cast<std::uint16_t>(static_cast<unsigned char>(sj[0]) << 8 | static_cast<unsigned char>(sj[1]))
-                          : static_cast<unsigned char>(sj[0]);
-  }
-  // Full-width punctuation that may stand past a row's end.
-  static bool HangsPastTheEnd(const std::string& utf8) {
-    const std::string sj = pl::Utf8ToCp932(utf8);
-    if (sj.size() != 2 || static_cast<unsigned char>(sj[0]) != 0x81) return false;
-    const int t = static_cast<unsigned char>(sj[1]);
-    return (t >= 0x41 && t <= 0x4F) || (t >= 0x50 && t <= 0x7B && t % 2 == 0);
-  }
   // The glyph's coverage into a mask at (x, y); the mask keeps the largest.
   static void Stamp(CAntiFont& f, std::uint16_t code, int x, int y, std::vector<std::uint8_t>& mask, int mw, int mh) {
     GlyphCoverage g;
@@ -586,13 +827,13 @@ class PageOracle {
   }
 
   std::string Faults(const Picture& pic, const PageMoment& m, const std::vector<int>& pick, const Rect* excluded,
-                     int excludedCount, bool readOnly, int* miss) {
+                     int excludedCount, const std::vector<Ink>& inks, int* miss) {
     if (pic.Empty()) {
       *miss = 1 << 20;
       return "no picture";
     }
     int pitchX = 0, pitchY = 0;
-    const std::vector<Cell> cells = Cells(m, pick, &pitchX, &pitchY);
+    const std::vector<Cell> cells = Cells(m, pick, inks, &pitchX, &pitchY);
     CAntiFont& f = Font(m.fontSize);
     // The expected coverage over the whole screen.
     std::vector<std::uint8_t> mask(static_cast<std::size_t>(kScreenW) * kScreenH, 0);
@@ -607,7 +848,7 @@ class PageOracle {
         mask[p] = std::max(mask[p], one[p]);
         if (one[p] != 255) continue;
         ++full;
-        shown += TextColoured(pic.px[p], readOnly) ? 1 : 0;
+        shown += HasInk(pic.px[p], cells[k].ink) ? 1 : 0;
       }
       if (shown < full) {
         ++missing;
@@ -635,7 +876,7 @@ class PageOracle {
       out += std::to_string(missing) + " of " + std::to_string(cells.size()) +
              " characters are not drawn in their cells (the first at row " +
              std::to_string((c.y - layout_.y - layout_.homeY) / pitchY) + ", column " +
-             std::to_string((c.x - layout_.x - layout_.homeX) / pitchX) + ")" + (readOnly ? " in the read colour" : "") + "; ";
+             std::to_string((c.x - layout_.x - layout_.homeX) / pitchX) + ", in " + InkName(c.ink) + "); ";
     }
     if (stray > 0)
       out += std::to_string(stray) + " pixels of text ink outside the expected characters (the first at " +

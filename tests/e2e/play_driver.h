@@ -347,7 +347,11 @@ struct PlayDriver : Process {
               }
             return false;
           }
-          if ((s == PND_PROMPT_PAGE || s == PND_FPROMPT || s == PND_PAUSE) && Scene().m_Ops[0].code == 0) {
+          // (A page that ran full in mid-line waits with its reveal still in
+          // the table, to go on after the click.)
+          const std::int32_t op = Scene().m_Ops[0].code;
+          if (((s == PND_PROMPT_PAGE || s == PND_FPROMPT || s == PND_PAUSE) && op == 0) ||
+              (s == PND_PROMPT_PAGE && op == kTextRevealOp)) {
             if (*state < 0) *state = fake.pumps + 3;
             if (fake.pumps < *state) return false;
             *state = -1;
