@@ -15,6 +15,7 @@
 #include "graphics/virtual_screen.h"
 #include "platform/display.h"
 #include "platform/resources.h"
+#include "scene/backlog_view.h"
 #include "scene/effect_commands.h"
 #include "scene/presentation.h"
 #include "scene/scene_draw_hooks.h"
@@ -294,7 +295,11 @@ void CKivBase::ShutdownEngine() {
   // 3.
   m_pMulDiv255.reset();
   m_Tables.FreeAll();
+  // The backlog view is the process's: left open over the freed backlog it
+  // would stay open for the next run, which then keeps the title item
+  // refused and its keys taken by a view that no longer shows anything.
   m_Text.ClearBacklog();
+  ResetBacklogView();
   m_Script.Reset();
   // 4.
   if (m_hWnd && pl::GetMenu(m_hWnd) == m_pMenu.get()) pl::SetMenu(m_hWnd, nullptr);

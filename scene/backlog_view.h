@@ -80,7 +80,8 @@ class CBacklogView {
   TempText m_Temp;
 };
 
-// The process's backlog view (tests reset it).
+// The process's backlog view, closed and forgotten by the engine's
+// shutdown along with the backlog it shows.
 CBacklogView& BacklogView();
 void ResetBacklogView();
 // One notch of the wheel towards the reader, posted to the main window: the

@@ -12,7 +12,11 @@
 // - a page that opens without a name has no plate over its top row, before
 //   and after a redraw, and a speaker after it starts a page of its own;
 // - a choice list that does not fit the rows left starts a page of its own
-//   inside the window, and its choices can be taken.
+//   inside the window, and its choices can be taken;
+// - a run the player quits with the backlog view open leaves the next run
+//   of the program in the same process as the first: the view opens and
+//   closes on the wheel and the right click, and the menu's title item
+//   asks its question.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -371,6 +375,38 @@ TEST_F(LongSpeech, ACvonVoiceOfTheLoadedPageStaysInTheBacklog) {
   bool played = false;
   for (std::size_t i = heardBefore; i < heard[2].size(); ++i) played = played || heard[2][i].find("sor001") != std::string::npos;
   EXPECT_TRUE(played) << "a click on ソラ's line after the load did not play its voice; heard: " << HeardList(2);
+}
+
+TEST_F(LongSpeech, QuittingWithTheBacklogOpenLeavesTheNextRunAsTheFirst) {
+  Start({"[ソラ]「いちばん。」", "[ミナ]「にばん。」", ""});
+  Picture log[2];
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "the first run" : "the second run");
+    steps.clear();
+    ClickOn("past ソラ's line", WaitOn("いちばん"));
+    Do("open the backlog", WaitOn("にばん"), [this] {
+      Move(kRest);
+      fake.InjectWheel(1);
+    });
+    Look("the backlog", [this] { return State() == PND_BACKLOG; }, &log[run]);
+    // The first run is quit with the view open.
+    if (run == 1) {
+      Do("close it", [] { return true; }, [this] { RightClick(kRest); });
+      DoSettled("the page again", WaitOn("にばん"), [this] { fake.InjectMenuChoice(IDM_TITLE); }, 20);
+      Do("the title question", [this] { return QuestionOpen(); });
+      AnswerYes("the title question's yes");
+    }
+    Play();
+    ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
+    EXPECT_EQ(exitCode, 0);
+  }
+  // The history window with both lines, the same in both runs.
+  const Rect lines{40, 60, 850, 530};
+  int ink = 0;
+  for (int y = lines.y; y < lines.y + lines.h; ++y)
+    for (int x = lines.x; x < lines.x + lines.w; ++x) ink += White(log[0].At(x, y)) ? 1 : 0;
+  ASSERT_GT(ink, 200) << "the first run's backlog shows no lines";
+  EXPECT_EQ(Differ(log[1], log[0], kvtest::kWholeScreen), 0) << "the second run's backlog is not as the first's";
 }
 
 }  // namespace
