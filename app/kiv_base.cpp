@@ -295,9 +295,9 @@ void CKivBase::ShutdownEngine() {
   // 3.
   m_pMulDiv255.reset();
   m_Tables.FreeAll();
-  // The backlog view is the process's: left open over the freed backlog it
-  // would stay open for the next run, which then keeps the title item
-  // refused and its keys taken by a view that no longer shows anything.
+  // The backlog view is the process's, not the engine's: left open over the
+  // freed backlog, a later run in this process would start inside it, with
+  // the title item refused and the wheel paging a view of records long gone.
   m_Text.ClearBacklog();
   ResetBacklogView();
   m_Script.Reset();
