@@ -311,11 +311,16 @@ struct PlayPages : kvtest::PlayDriver {
         [this, &route, &m, label, how] { CheckPage(route, m, label, how); }, 120, 60000);
     if (giveUpAfter > 0) {
       // In a detour: a page that does not come is a fault, and the detour
-      // is left.
+      // is left. The story standing still is what is timed, not the whole
+      // way to the page: the rest of a long line at a slow text speed takes
+      // longer to come than a stuck story is given.
       auto since = std::make_shared<int>(-1);
+      auto seen = std::make_shared<std::string>();
       Step& s = steps.back();
-      s.ready = [this, since, inner = s.ready, what = label + " " + m.where, limit = giveUpAfter] {
-        if (*since < 0) *since = fake.pumps;
+      s.ready = [this, since, seen, inner = s.ready, what = label + " " + m.where, limit = giveUpAfter] {
+        const std::string now = StoryProgress();
+        if (*since < 0 || now != *seen) *since = fake.pumps;
+        *seen = now;
         if (inner()) {
           *since = -1;
           return true;
@@ -334,6 +339,15 @@ struct PlayPages : kvtest::PlayDriver {
     }
   }
   int giveUpAfter = 0;
+  // Where the story stands: its script line, how far that line is shown,
+  // the wait and the operation, the screen or question up.
+  std::string StoryProgress() {
+    if (!Engine()) return {};
+    const CScriptFrame& line = Engine()->Script().m_Root;
+    return line.m_strFile + ":" + std::to_string(line.m_nLine) + ":" + std::to_string(line.m_nCursor) + ":" +
+           std::to_string(State()) + ":" + std::to_string(Scene().m_Ops[0].code) + ":" +
+           std::to_string(ScreenOpen()) + std::to_string(QuestionOpen());
+  }
   // A click on the text, and the wait is left.
   void ClickOn(const std::string& what) {
     Do(what, [] { return true; }, [this] { Click(kTextArea); });
