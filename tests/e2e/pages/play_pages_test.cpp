@@ -795,6 +795,43 @@ TEST_F(PlayPages, EveryPageOfBothRoutesShowsItsSpeakerAndItsLinesAfterLoadsRetur
   EXPECT_TRUE(faults.empty()) << faults.size() << " of " << checked << " pages are wrong:\n" << all;
 }
 
+// The full page in mid-line of Mina's long speech, saved by the save
+// screen at the slow text speed, the title, the slot loaded from the
+// title's load screen: the same page comes back, and the click brings the
+// whole rest of the line on its own page under her name.
+TEST_F(PlayPages, AFullPageSavedInMidLineGoesOnToTheLineEndAfterALoadFromTheTitle) {
+  const kvtest::RouteWalker a = kvtest::WalkRoute({0, 0, 0, 0}, {{"count", "１"}, {"wish", "また春に"}});
+  ASSERT_TRUE(a.errors.empty()) << a.errors;
+  ASSERT_TRUE(kvtest::ReadWindowLayout().ok);
+  const std::size_t full = MomentWith(a, "うん。きょうはね");
+  ASSERT_TRUE(a.moments[full].midLine) << a.moments[full].Describe();
+  ASSERT_FALSE(a.moments[full + 1].midLine);
+  TitleCheck("the first title");
+  Do("the settings", [this] { return TitleUp(); }, [this] { Click(kTitleConfig); });
+  DoSettled("the settings are up", [this] { return ScreenOpen(); }, [this] { Click(kConfigSpeed1); }, 30);
+  DoSettled("the speed is chosen", [this] { return Engine()->Settings().m_nTextSpeed == 1; },
+            [this] { Click(kConfigReturn); });
+  TitleCheck("the title after the settings");
+  Do("start", [this] { return TitleUp(); }, [this] { Click(kTitleStart); });
+  ReadRange(a, 0, full, "route A");
+  ReadTo(a, full, "route A");
+  SaveInto(3);
+  ReturnToTitle("the full page");
+  LoadFromTitle(3);
+  ReadTo(a, full, "after loading the slot:", Came::kRedrawn);
+  ClickOn("past the loaded full page");
+  ReadTo(a, full + 1, "after loading the slot:");
+  Play();
+  ASSERT_TRUE(AllStepsDone()) << "stopped at: " << failedStep << "\nfaults so far:\n" << [&] {
+    std::string s;
+    for (const std::string& f : faults) s += f + "\n";
+    return s;
+  }();
+  std::string all;
+  for (const std::string& f : faults) all += f + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " of " << checked << " pages are wrong:\n" << all;
+}
+
 // A title button the pointer passed over looks as it did before once the
 // pointer has left it.
 TEST_F(PlayPages, ATitleButtonLooksAsBeforeOnceThePointerHasLeftIt) {
