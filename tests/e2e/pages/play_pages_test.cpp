@@ -311,11 +311,16 @@ struct PlayPages : kvtest::PlayDriver {
         [this, &route, &m, label, how] { CheckPage(route, m, label, how); }, 120, 60000);
     if (giveUpAfter > 0) {
       // In a detour: a page that does not come is a fault, and the detour
-      // is left.
+      // is left. The story standing still is what is timed, not the whole
+      // way to the page: the rest of a long line at a slow text speed takes
+      // longer to come than a stuck story is given.
       auto since = std::make_shared<int>(-1);
+      auto seen = std::make_shared<std::string>();
       Step& s = steps.back();
-      s.ready = [this, since, inner = s.ready, what = label + " " + m.where, limit = giveUpAfter] {
-        if (*since < 0) *since = fake.pumps;
+      s.ready = [this, since, seen, inner = s.ready, what = label + " " + m.where, limit = giveUpAfter] {
+        const std::string now = StoryProgress();
+        if (*since < 0 || now != *seen) *since = fake.pumps;
+        *seen = now;
         if (inner()) {
           *since = -1;
           return true;
@@ -334,6 +339,15 @@ struct PlayPages : kvtest::PlayDriver {
     }
   }
   int giveUpAfter = 0;
+  // Where the story stands: its script line, how far that line is shown,
+  // the wait and the operation, the screen or question up.
+  std::string StoryProgress() {
+    if (!Engine()) return {};
+    const CScriptFrame& line = Engine()->Script().m_Root;
+    return line.m_strFile + ":" + std::to_string(line.m_nLine) + ":" + std::to_string(line.m_nCursor) + ":" +
+           std::to_string(State()) + ":" + std::to_string(Scene().m_Ops[0].code) + ":" +
+           std::to_string(ScreenOpen()) + std::to_string(QuestionOpen());
+  }
   // A click on the text, and the wait is left.
   void ClickOn(const std::string& what) {
     Do(what, [] { return true; }, [this] { Click(kTextArea); });
@@ -776,6 +790,43 @@ TEST_F(PlayPages, EveryPageOfBothRoutesShowsItsSpeakerAndItsLinesAfterLoadsRetur
   EXPECT_EQ(firstTitle.Differs(runOneTitle, {0, 0, 1024, 318}), 0);
   EXPECT_EQ(firstTitle.Differs(runOneTitle, {0, 318 + 40, 1024, 600 - 358}), 0);
 
+  std::string all;
+  for (const std::string& f : faults) all += f + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " of " << checked << " pages are wrong:\n" << all;
+}
+
+// The full page in mid-line of Mina's long speech, saved by the save
+// screen at the slow text speed, the title, the slot loaded from the
+// title's load screen: the same page comes back, and the click brings the
+// whole rest of the line on its own page under her name.
+TEST_F(PlayPages, AFullPageSavedInMidLineGoesOnToTheLineEndAfterALoadFromTheTitle) {
+  const kvtest::RouteWalker a = kvtest::WalkRoute({0, 0, 0, 0}, {{"count", "１"}, {"wish", "また春に"}});
+  ASSERT_TRUE(a.errors.empty()) << a.errors;
+  ASSERT_TRUE(kvtest::ReadWindowLayout().ok);
+  const std::size_t full = MomentWith(a, "うん。きょうはね");
+  ASSERT_TRUE(a.moments[full].midLine) << a.moments[full].Describe();
+  ASSERT_FALSE(a.moments[full + 1].midLine);
+  TitleCheck("the first title");
+  Do("the settings", [this] { return TitleUp(); }, [this] { Click(kTitleConfig); });
+  DoSettled("the settings are up", [this] { return ScreenOpen(); }, [this] { Click(kConfigSpeed1); }, 30);
+  DoSettled("the speed is chosen", [this] { return Engine()->Settings().m_nTextSpeed == 1; },
+            [this] { Click(kConfigReturn); });
+  TitleCheck("the title after the settings");
+  Do("start", [this] { return TitleUp(); }, [this] { Click(kTitleStart); });
+  ReadRange(a, 0, full, "route A");
+  ReadTo(a, full, "route A");
+  SaveInto(3);
+  ReturnToTitle("the full page");
+  LoadFromTitle(3);
+  ReadTo(a, full, "after loading the slot:", Came::kRedrawn);
+  ClickOn("past the loaded full page");
+  ReadTo(a, full + 1, "after loading the slot:");
+  Play();
+  ASSERT_TRUE(AllStepsDone()) << "stopped at: " << failedStep << "\nfaults so far:\n" << [&] {
+    std::string s;
+    for (const std::string& f : faults) s += f + "\n";
+    return s;
+  }();
   std::string all;
   for (const std::string& f : faults) all += f + "\n";
   EXPECT_TRUE(faults.empty()) << faults.size() << " of " << checked << " pages are wrong:\n" << all;
