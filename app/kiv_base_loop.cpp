@@ -102,21 +102,20 @@ void CKivBase::OnHomeKey() { OnReleasedKey(KEY_HOME); }
 void CKivBase::OnEndKey() { OnReleasedKey(KEY_END); }
 
 bool CKivBase::InPromptOrChoice() const {
-  std::uint32_t s = Scene().m_nPendingState;
-  return s == PND_PROMPT_PAGE || s == PND_FPROMPT || s == PND_SLCT;
+  return AtClickWaitOrChoice();
 }
 
 void CKivBase::OnSaveKey() {
   if (!InPromptOrChoice() || !m_Scene.AnyWindowShown()) return;
   if (!WaitKeyRelease(KEY_Z, 0)) return;
-  if (RunSaveMode() && Scene().m_nPendingState == PND_SLCT) m_Scene.GlideCursorToChoice();
+  if (RunSaveMode() && AtChoice()) m_Scene.GlideCursorToChoice();
 }
 
 void CKivBase::OnLoadKey() {
   if (!InPromptOrChoice() || !m_Scene.AnyWindowShown()) return;
   if (!WaitKeyRelease(KEY_X, 0)) return;
   RunLoadMode();
-  if (Scene().m_nPendingState == PND_SLCT) m_Scene.GlideCursorToChoice();
+  if (AtChoice()) m_Scene.GlideCursorToChoice();
 }
 
 void CKivBase::OnWheelKey() {

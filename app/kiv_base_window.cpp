@@ -66,7 +66,7 @@ std::int32_t CKivBase::OnWindowMessage(pl::Window* hWnd, std::uint32_t uMsg, pl:
       // The end of the `avi` movie ends its wait as a click would.
       if (IsAviEndMessage(wParam, lParam)) {
         StopAviMovie();
-        if (Scene().m_nPendingState == PND_MOVIE) EndWait();
+        EndMovieWait();
       }
       return 0;
     default:
@@ -169,7 +169,7 @@ void CKivBase::ResetToTitle(bool fromMenu) {
   // their memos.
   for (int channel = 0; channel <= 3; ++channel) StopChannel(channel);
   ResetSoundRequests();
-  Scene().m_nPendingState = PND_MOVIE;
+  BeginWait(PND_MOVIE);
   StopAvi();
   m_Text.ClearBacklog();
   m_Text.ClearPageText();

@@ -10,15 +10,10 @@
 #include "scene/wait_input.h"
 #include "sound/sound_system.h"
 
-std::uint32_t CSceneBridge::GetPendingState() { return Scene().m_nPendingState; }
-void CSceneBridge::SetPendingState(std::uint32_t state) { Scene().m_nPendingState = state; }
 void CSceneBridge::SetSkipEnabled(bool on) { ::SetSkipEnabled(on); }
 void CSceneBridge::BeginPause() { ::BeginPause(); }
 
-void CSceneBridge::SetTimedWait(std::uint32_t start, std::uint32_t length) {
-  Scene().m_dwWaitStart = start;
-  Scene().m_dwWaitLength = length;
-}
+void CSceneBridge::BeginTimedWait(std::uint32_t start, std::uint32_t length) { ::BeginTimedWait(start, length); }
 
 std::int32_t CSceneBridge::GetCurrentWindow() { return m_Engine.Tables().CurrentIndex(); }
 std::int32_t CSceneBridge::GetWindowCount() { return m_Engine.Tables().WindowCount(); }

@@ -16,11 +16,9 @@ class CSceneBridge : public IScriptScene, public IWaitHost {
   explicit CSceneBridge(CKivBase& engine) : m_Engine(engine) {}
 
   // IScriptScene
-  std::uint32_t GetPendingState() override;
-  void SetPendingState(std::uint32_t state) override;
   void SetSkipEnabled(bool on) override;
   void BeginPause() override;
-  void SetTimedWait(std::uint32_t start, std::uint32_t length) override;
+  void BeginTimedWait(std::uint32_t start, std::uint32_t length) override;
   std::int32_t GetCurrentWindow() override;
   std::int32_t GetWindowCount() override;
   void SelectWindow(std::int32_t index) override;

@@ -124,9 +124,8 @@ void CSlotScene::CaptureSlot(SlotData* slot) {
   slot->ambience.name = SoundRequests().envMemo;
   slot->tone = GetSpriteTone();
   slot->currentWindow = m_Tables.CurrentIndex();
-  const std::uint32_t state = Scene().m_nPendingState;
   // Behind an open backlog view the story waits in the state the view saved.
-  slot->pendingState = (state & PND_BACKLOG) ? m_Text.m_nBacklogSavedState : state;
+  slot->pendingState = WaitToSave(m_Text.m_nBacklogSavedState);
   // The interpreter keeps no choice-pending word yet.
   slot->choicePending = 0;
 
@@ -519,12 +518,11 @@ void CSlotScene::FinishRestore(const SlotData& slot, bool quickSlot) {
   // choices). Until then the story waits on the operation: with nothing
   // pending the interpreter would run on behind the dissolve, and its next
   // line would take the operation's place.
-  SceneState& s = Scene();
   SetPendingOp(OP_LOAD_DISSOLVE, 0, 0, kScreenWidth, kScreenHeight, kLoadDissolveMs,
                static_cast<std::int32_t>(pl::TickMs()), static_cast<std::int32_t>(slot.pendingState),
                slot.choicePending);
-  s.m_nPendingState = PND_OPERATION;
-  s.m_pfnFrameHook = &RunWaitStates;
+  BeginWait(PND_OPERATION);
+  Scene().m_pfnFrameHook = &RunWaitStates;
   // The music and the looping ambience are requested again from their memos.
   RestartSoundsFromMemos(slot.music.mode, slot.music.name, slot.ambience.mode, slot.ambience.name);
 }

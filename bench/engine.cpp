@@ -193,7 +193,7 @@ void BM_FrameStepBusyScene(benchmark::State& state) {
   };
   auto revealing = [] {
     const SceneState& s = Scene();
-    return s.m_Ops[0].code == kTextRevealOp && s.m_nPendingState == PND_TYPING;
+    return s.m_Ops[0].code == kTextRevealOp && CurrentWait() == PND_TYPING;
   };
   // Into the reveal of the next page: Return at a click wait (the engine
   // acts once it is released, two pumps later), then passes until
@@ -204,8 +204,7 @@ void BM_FrameStepBusyScene(benchmark::State& state) {
   };
   auto nextReveal = [&] {
     for (int tries = 0; tries < 5000 && !revealing(); ++tries) {
-      const SceneState& s = Scene();
-      if (releaseIn == 0 && (s.m_nPendingState == PND_PROMPT_PAGE || s.m_nPendingState == PND_FPROMPT)) {
+      if (releaseIn == 0 && AtClickWait()) {
         e.fake.InjectKey(pl::DIK_RETURN, true);
         releaseIn = 2;
       }

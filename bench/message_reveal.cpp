@@ -66,7 +66,7 @@ void BM_PageReveal(benchmark::State& state) {
     p.text.PrepareTextLine("");
     ResetSceneState();
     SetPendingOp(kTextRevealOp, 0);
-    Scene().m_nPendingState = PND_TYPING;
+    BeginWait(PND_TYPING);
     p.text.ShowTextStep();
     chars += static_cast<std::int64_t>(PageLine().size() / 2);
     benchmark::ClobberMemory();

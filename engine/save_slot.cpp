@@ -145,17 +145,11 @@ bool ReadThumbnail(const std::string& programFolder, int slot, int width, int he
 }
 
 std::uint32_t RestorablePendingState(std::uint32_t state) {
-  switch (state) {
-    case 0:
-    case PND_PAUSE:
-    case PND_PROMPT_PAGE:
-    case PND_FPROMPT:
-    case PND_SLCT:
-    case PND_BUTTON:
-      return state;
-    default:
-      return 0;
-  }
+  // The slot keeps the scene's wait word as it stood. The waits a player
+  // saves in, by their stored values: none, `pause`, a click wait inside
+  // and at the end of a page, a choice list, the script's buttons.
+  static constexpr std::uint32_t kRestorable[] = {0x0, 0x4, 0x8, 0x10, 0x20, 0x40};
+  return std::ranges::find(kRestorable, state) != std::end(kRestorable) ? state : 0;
 }
 
 void CaptureScriptState(const CScriptEngine& eng, SlotData* slot) {

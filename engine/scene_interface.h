@@ -1,4 +1,4 @@
-// What the interpreter and its commands ask of the scene (pending state,
+// What the interpreter and its commands ask of the scene (its waits,
 // message windows, page text, backlog, choices), of the read marks and of
 // the settings files. The scene and the save files implement it; tests use
 // a recording double. Every text is CP932.
@@ -8,43 +8,18 @@
 #include <string_view>
 #include <vector>
 
-// Pending-state values the interpreter and the system commands write.
-enum : std::uint32_t {
-  PND_OPERATION = 0x1,
-  PND_TIMER = 0x2,
-  PND_PAUSE = 0x4,
-  PND_PROMPT_PAGE = 0x8,
-  PND_FPROMPT = 0x10,
-  PND_SLCT = 0x20,
-  PND_BUTTON = 0x40,
-  PND_TYPING = 0x80,
-  PND_MOVIE = 0x1000,
-  PND_FADE = 0x2000,
-  // Two words no command of this engine writes, kept for a host that does:
-  // an operation started over PND_HOLD waits as PND_HELD, and PND_HELD
-  // outlasts the ends that would release a wait (a window fade's, a waited
-  // sound effect's).
-  PND_HOLD = 0x10000,
-  PND_HELD = 0x20000,
-  PND_BACKLOG = 0x80000000u,
-};
-
-inline constexpr int kTextRevealOp = 75;
-
 class IScriptScene {
  public:
   virtual ~IScriptScene() = default;
 
-  // --- pending state and run mode
-  virtual std::uint32_t GetPendingState() = 0;
-  virtual void SetPendingState(std::uint32_t state) = 0;
+  // --- waits and run mode
   // `skipenable` (on) and `skipdisable`.
   virtual void SetSkipEnabled(bool on) = 0;
   // `pause`: a wait for any click while the player reads at the text's
   // pace; nothing while skipping.
   virtual void BeginPause() = 0;
-  // The `wait` command's start tick and length.
-  virtual void SetTimedWait(std::uint32_t start, std::uint32_t length) = 0;
+  // `wait`: the script waits `length` ms from the tick `start`.
+  virtual void BeginTimedWait(std::uint32_t start, std::uint32_t length) = 0;
 
   // --- message windows
   virtual std::int32_t GetCurrentWindow() = 0;

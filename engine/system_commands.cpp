@@ -48,8 +48,7 @@ void CmdWait(CScriptEngine& eng, CScriptFrame&) {
   // A negative length would be a wait of some 49 days by the unsigned
   // comparison of the timer: none at all is what a script means by it.
   const std::int32_t ms = eng.m_Args[0].Int();
-  s->SetTimedWait(pl::TickMs(), ms < 0 ? 0u : static_cast<std::uint32_t>(ms));
-  s->SetPendingState(PND_TIMER);
+  s->BeginTimedWait(pl::TickMs(), ms < 0 ? 0u : static_cast<std::uint32_t>(ms));
 }
 
 void CmdFnt(CScriptEngine& eng, CScriptFrame&) {

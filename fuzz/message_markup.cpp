@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   text.ScanTextMarkup(input);
   text.PrepareTextLine(text.SpeakerName());
   SetPendingOp(kTextRevealOp, 0);
-  Scene().m_nPendingState = PND_TYPING;
-  for (int step = 0; step < 64 && Scene().m_Ops[0].code == kTextRevealOp && Scene().m_nPendingState == PND_TYPING;
+  BeginWait(PND_TYPING);
+  for (int step = 0; step < 64 && Scene().m_Ops[0].code == kTextRevealOp && CurrentWait() == PND_TYPING;
        ++step)
     text.ShowTextStep();
   // The raw bytes too, as a restored line or a variable's text brings them.
@@ -97,13 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   eng.DeepestFrame().m_nCursor = 0;
   text.PrepareTextLine("");
   SetPendingOp(kTextRevealOp, 0);
-  Scene().m_nPendingState = PND_TYPING;
+  BeginWait(PND_TYPING);
   if (data[5] & 1) {
     StartSkipMode();
   } else {
     ShowRestOfPage();
   }
-  for (int step = 0; step < 64 && Scene().m_Ops[0].code == kTextRevealOp && Scene().m_nPendingState == PND_TYPING;
+  for (int step = 0; step < 64 && Scene().m_Ops[0].code == kTextRevealOp && CurrentWait() == PND_TYPING;
        ++step)
     text.ShowTextStep();
   text.AddBacklogLine(input);

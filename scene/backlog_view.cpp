@@ -73,8 +73,7 @@ bool CurrentWindowShown() {
 }
 
 bool InViewableWait() {
-  const std::uint32_t s = Scene().m_nPendingState;
-  return s == PND_PROMPT_PAGE || s == PND_FPROMPT || s == PND_SLCT || s == PND_BACKLOG;
+  return AtClickWaitOrChoice() || BacklogOpen();
 }
 
 // Strictly inside an arrow's rectangle (one look high).
@@ -210,9 +209,8 @@ void CBacklogView::OpenAt(ValueNode* page) {
     ShowPage(page);
     return;
   }
-  SceneState& s = Scene();
-  if (CMessageText* text = Text()) text->m_nBacklogSavedState = s.m_nPendingState;
-  s.m_nPendingState = PND_BACKLOG;
+  const std::uint32_t saved = OpenBacklogWait();
+  if (CMessageText* text = Text()) text->m_nBacklogSavedState = saved;
   if (CObjectTables* t = GetObjectTables()) {
     for (CLayerImage& a : t->m_HistoryImages) {
       if (a.m_szName[0] != '\0') a.m_nShownState = 0;
@@ -232,11 +230,10 @@ void CBacklogView::OpenAt(ValueNode* page) {
 void CBacklogView::LeaveBacklog() {
   CMessageText* text = Text();
   RedrawLayers(0);
-  SceneState& s = Scene();
-  s.m_nPendingState = text ? text->m_nBacklogSavedState : 0;
+  LeaveBacklogWait(text ? text->m_nBacklogSavedState : 0);
   if (text) text->ResetWindowText(nullptr, false);
   PresentRect(0, 0, kScreenWidth, kScreenHeight, 0, 0, nullptr);
-  if (s.m_nPendingState == PND_SLCT && text) text->GlideCursorToChoice();
+  if (AtChoice() && text) text->GlideCursorToChoice();
   StopVoice();
   m_pPage = nullptr;
   m_nHovered = -1;
@@ -252,7 +249,7 @@ void CBacklogView::OnWheel(std::int32_t delta) {
   ValueList* list = Backlog();
   if (!list) return;
   SwapInTempText();
-  const bool open = Scene().m_nPendingState == PND_BACKLOG;
+  const bool open = BacklogOpen();
   ValueNode* page = open ? LivePage() : nullptr;
   if (delta < 0) {
     if (!open) {

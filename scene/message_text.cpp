@@ -131,7 +131,6 @@ bool CMessageText::NeedsOwnPage(const CTextWindow& w, bool named) const {
 }
 
 bool CMessageText::BreakPage(CTextWindow& w, const TextPen* last) {
-  SceneState& s = Scene();
   if (!PlayerReadsEachLine(TextSpeed())) {
     // Nobody reads it now: the text goes on on a new page at once.
     StartNewPage(w, m_Tables.CurrentIndex(), false);
@@ -147,7 +146,7 @@ bool CMessageText::BreakPage(CTextWindow& w, const TextPen* last) {
     w.m_nPageCursorY = w.m_nPromptCursorY = static_cast<std::int16_t>(last->cursorY);
   }
   w.m_Page.breakWaits = true;
-  if (s.m_nPendingState != PND_BACKLOG) s.m_nPendingState = PND_PROMPT_PAGE;
+  BeginWaitUnlessBacklog(PND_PROMPT_PAGE);
   EndFastRun();
   return true;
 }
@@ -198,10 +197,9 @@ void CMessageText::AfterChar(CTextWindow& w, std::string_view text, std::size_t 
 }
 
 std::uint32_t CMessageText::TextColour() const {
-  const std::uint32_t state = Scene().m_nPendingState;
   // At a choice the page is the text revealed before it: in the colour of
   // the line it ended with (the choice line itself is never "read").
-  const bool read = state == PND_SLCT ? m_bLineRead : state != PND_BACKLOG && m_pHost->IsCurrentLineRead();
+  const bool read = AtChoice() ? m_bLineRead : !BacklogOpen() && m_pHost->IsCurrentLineRead();
   if (m_Settings.readMarkDisplay && read) return kReadTextColor;
   return static_cast<std::uint32_t>(m_Eng.m_nTextColor) & 0xFFFFFFu;
 }
@@ -458,10 +456,9 @@ void CMessageText::PageEnd(CTextWindow& w, std::size_t cursor, bool byEscape) {
     AppendPageText(std::string_view(text).substr(cursor - escape, escape));
   }
   f.m_nLineStart = cursor;
-  SceneState& s = Scene();
   if (PlayerReads()) {
     PlaceCursors(w);
-    if (s.m_nPendingState != PND_BACKLOG) s.m_nPendingState = PND_FPROMPT;
+    BeginWaitUnlessBacklog(PND_FPROMPT);
     if (m_Eng.m_nMode == 0) {
       m_Eng.m_bSaveEnabled = 1;
       m_Eng.m_bLoadEnabled = 1;
@@ -491,9 +488,8 @@ void CMessageText::EndOfLine(CTextWindow& w, std::size_t cursor) {
   NextLine(w);
   // The reveal is over: nothing may run it again for this line.
   PopPendingOp();
-  SceneState& s = Scene();
   if (PlayerReadsEachLine(TextSpeed())) {
-    if (s.m_nPendingState != PND_BACKLOG) s.m_nPendingState = PND_PROMPT_PAGE;
+    BeginWaitUnlessBacklog(PND_PROMPT_PAGE);
     EndFastRun();
   } else {
     EndWait();
@@ -669,7 +665,7 @@ void CMessageText::ResetWindowText(const std::string* text, bool present) {
   }
   DrawTextAtOnce(rest, *w);
   if (w->m_nColumn >= std::max<int>(1, w->m_nCharsPerLine)) NextLine(*w);
-  const bool choosing = Scene().m_nPendingState == PND_SLCT || m_nBacklogSavedState == PND_SLCT;
+  const bool choosing = AtChoice() || m_nBacklogSavedState == PND_SLCT;
   if (choosing && m_nChoiceCount > 0) DrawChoices();
   if (present) PresentWindow(*w);
 }
@@ -823,6 +819,6 @@ void CMessageText::RestoreChoices(const std::vector<ChoiceRecord>& choices) {
 }
 
 void CMessageText::UpdateCursorGlide() {
-  if (Scene().m_nPendingState == PND_SLCT) GlideCursorToChoice();
+  if (AtChoice()) GlideCursorToChoice();
 }
 

@@ -14,15 +14,6 @@ void ResetSceneState() {
   g_Scene.m_pHost = host;
 }
 
-void EndWait() {
-  if (g_Scene.m_nPendingState != PND_BACKLOG) g_Scene.m_nPendingState = 0;
-}
-
-void EndPageClearWait() {
-  const std::uint32_t state = g_Scene.m_nPendingState;
-  if (state == PND_FPROMPT || state == PND_TYPING) g_Scene.m_nPendingState = 0;
-}
-
 void ClearPendingOps() {
   for (PendingOp& op : g_Scene.m_Ops) {
     op.code = 0;
@@ -76,7 +67,7 @@ void ResetAllWindows() {
   ClearPendingOps();
   if (s.m_pHost) s.m_pHost->ResetWindows(false);
   ResetRunMode();
-  s.m_nPendingState = 0;
+  ClearWait();
   s.m_nLastLineChars = 0;
   if (s.m_pHost) {
     s.m_pHost->ResetTextState();
@@ -91,7 +82,7 @@ void ResetCurrentWindow() {
   SceneState& s = g_Scene;
   ClearPendingOps();
   if (s.m_pHost) s.m_pHost->ResetWindows(true);
-  s.m_nPendingState = 0;
+  ClearWait();
   if (s.m_pHost) {
     s.m_pHost->ResetTextState();
     s.m_pHost->ResetScreens(false);
@@ -120,16 +111,15 @@ void RunWaitStates() {
   std::uint32_t now = pl::TickMs();
   const bool skipping = IsSkipping();
   // 1. The timed wait.
-  if (s.m_nPendingState == PND_TIMER) {
+  if (CurrentWait() == PND_TIMER) {
     if (now - s.m_dwWaitStart >= s.m_dwWaitLength || skipping) {
-      s.m_dwWaitStart = s.m_dwWaitLength = 0;
-      s.m_nPendingState = 0;
+      EndTimedWait();
     } else {
       s.m_bStepReady = 0;
     }
   }
   // 2. Auto mode.
-  if (s.m_Auto.enabled == 1 && (s.m_nPendingState == PND_PROMPT_PAGE || s.m_nPendingState == PND_FPROMPT) &&
+  if (s.m_Auto.enabled == 1 && AtClickWait() &&
       !(s.m_pHost && s.m_pHost->IsVoicePlaying()) && (s.m_Auto.advanceAtOnce == 1 || AutoDeadlinePassed(now))) {
     s.m_dwAutoDeadline = kDeadlineDue;
     if (!skipping && s.m_pHost) s.m_pHost->OnLeftClick(0);
@@ -143,7 +133,7 @@ void RunWaitStates() {
     EndPageClearWait();
   }
   // 4. A line, when nothing is pending.
-  if (s.m_nPendingState == 0) {
+  if (NothingPending()) {
     s.m_bStepReady = 1;
     if (s.m_pHost) s.m_pHost->ExecuteScriptLine();
   }
@@ -152,8 +142,7 @@ void RunWaitStates() {
 void TextFrameHook() {
   SceneState& s = g_Scene;
   if (s.m_Ops[0].code != kTextRevealOp) return;
-  if (s.m_nPendingState == PND_PROMPT_PAGE || s.m_nPendingState == PND_FPROMPT || s.m_nPendingState == PND_BACKLOG)
-    return;
+  if (AtClickWait() || BacklogOpen()) return;
   s.m_bStepReady = 1;
   if (s.m_pHost) s.m_pHost->ShowTextStep();
 }
@@ -162,16 +151,14 @@ void ToggleSkipMode() {
   SceneState& s = g_Scene;
   if (EndSkipMode()) return;
   if (!SkipAllowed()) return;
-  if (s.m_nPendingState == PND_SLCT || s.m_nPendingState == PND_BACKLOG) return;
-  if ((s.m_nPendingState == PND_PROMPT_PAGE || s.m_nPendingState == PND_FPROMPT) && s.m_pHost &&
-      s.m_pHost->AnyWindowHidden())
-    return;
+  if (AtChoice() || BacklogOpen()) return;
+  if (AtClickWait() && s.m_pHost && s.m_pHost->AnyWindowHidden()) return;
   StartSkipMode();
   if (s.m_pHost) s.m_pHost->AdvanceAfterVoice();
 }
 
 void BeginPause() {
-  if (PlayerReadsAtPace()) g_Scene.m_nPendingState = PND_PAUSE;
+  if (PlayerReadsAtPace()) BeginWait(PND_PAUSE);
 }
 
 void SetAutoDeadline(std::uint32_t chars) {

@@ -7,11 +7,13 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/scene_interface.h"
 #include "scene/run_mode.h"
+#include "scene/wait_word.h"
 
 // Page clears, the codes the skip clears at once.
 enum : std::int32_t { OP_PAGE_CLEAR = 1, OP_PAGE_CLEAR2 = 2, kFirstParallelOp = 68 };
+// The text reveal of a window (p1 its index).
+inline constexpr int kTextRevealOp = 75;
 
 struct PendingOp {
   std::int32_t code = 0;
@@ -65,6 +67,7 @@ struct AutoModeSettings {
 };
 
 struct SceneState {
+  // The wait word: read and written through scene/wait_word.h only.
   std::uint32_t m_nPendingState = 0;
   std::int32_t m_nRunMode{RUN_NORMAL};
   PendingOp m_Ops[8];
@@ -80,14 +83,6 @@ struct SceneState {
 // The process's scene state (one per run; tests reset it).
 SceneState& Scene();
 void ResetSceneState();
-
-// Ends a wait: 0, unless the backlog view is open, whose value stays.
-void EndWait();
-// A page clear is over: it ends the page end's wait (or the reveal that
-// ran into the page end while skipping); a wait that a later line began
-// while the clear waited for its tick (a choice list, `wait`, `pause`, the
-// script's buttons) is not the clear's to end.
-void EndPageClearWait();
 
 void ClearPendingOps();
 void ClearPendingOpsAll();

@@ -211,14 +211,14 @@ void RenderFrame() {
   if (ComposeFrame() == 1) acc.Add(0, 0, 0, 0, kScreenWidth, kScreenHeight);
   CObjectTables* t = GetObjectTables();
   CTextWindow* w = t ? t->CurrentWindow() : nullptr;
-  SceneState& s = Scene();
-  if (!WindowShown(w) || (s.m_nPendingState != PND_PROMPT_PAGE && s.m_nPendingState != PND_FPROMPT)) return;
-  if (IsSkipping() && s.m_nPendingState == PND_FPROMPT) {
+  if (!WindowShown(w) || !AtClickWait()) return;
+  const bool pageEnd = CurrentWait() == PND_FPROMPT;
+  if (IsSkipping() && pageEnd) {
     // Skipping never stops at a page end: the wait driver clears it next.
     SetPendingOp(OP_PAGE_CLEAR, 0);
     return;
   }
-  AnimateCursor(*w, s.m_nPendingState == PND_FPROMPT, acc);
+  AnimateCursor(*w, pageEnd, acc);
 }
 
 int ComposeFrame() {
@@ -353,7 +353,7 @@ int Recompose(bool evenIfStill) {
   DrawShownGauges(layer2);
   CopyWholeLayer(2, 0);
   RedrawScriptButtons(nullptr, GetVirtualScreen(0));
-  if (Scene().m_nPendingState == PND_BACKLOG) {
+  if (BacklogOpen()) {
     if (p.m_pfnRedrawBacklogPage) p.m_pfnRedrawBacklogPage();
     return 1;
   }

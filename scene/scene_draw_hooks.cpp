@@ -41,7 +41,7 @@ int WindowOpacityPercent() {
 void RedrawUnderButton(VirtualScreen* destination, int x, int y, int width, int height) {
   if (!destination || width <= 0 || height <= 0) return;
   CObjectTables* t = GetObjectTables();
-  if (Scene().m_nPendingState == PND_BACKLOG) {
+  if (BacklogOpen()) {
     if (!t) return;
     const CTextWindow& h = t->m_History;
     const CLayerImage& pic = h.m_Frame;

@@ -262,18 +262,11 @@ void CopyLayer(int destination, int source) {
 }
 
 void StartSceneOperation(CScriptEngine& eng) {
-  SceneState& s = Scene();
-  s.m_nPendingState = s.m_nPendingState == PND_HOLD ? PND_HELD : PND_OPERATION;
+  BeginWait(PND_OPERATION);
   if (eng.m_nMode == 0) {
     eng.m_bSaveEnabled = 0;
     eng.m_bLoadEnabled = 0;
   }
-}
-
-void EndOperationWait() {
-  SceneState& s = Scene();
-  if (s.m_nPendingState == PND_HELD || s.m_nPendingState == PND_BACKLOG) return;
-  s.m_nPendingState = 0;
 }
 
 void AllowSaveLoad(CScriptEngine& eng) {
@@ -596,12 +589,11 @@ void CmdBtnoff(CScriptEngine& eng, CScriptFrame&) {
 
 void CmdBtnenable(CScriptEngine& eng, CScriptFrame&) {
   if (ScriptArgInt(eng, 1) != 0) return;
-  SceneState& s = Scene();
-  s.m_nPendingState = PND_BUTTON;
+  BeginWait(PND_BUTTON);
   EndFastRun();
 }
 
-void CmdBtndisable(CScriptEngine&, CScriptFrame&) { Scene().m_nPendingState = 0; }
+void CmdBtndisable(CScriptEngine&, CScriptFrame&) { EndWait(); }
 
 void CmdRbtn(CScriptEngine& eng, CScriptFrame&) { Presentation().m_nRightClickValue = ScriptArgInt(eng, 1); }
 

@@ -89,13 +89,9 @@ void PresentWholeScreen();
 // Copies all of layer `source` into layer `destination` (missing layers:
 // nothing).
 void CopyLayer(int destination, int source);
-// The operation start: PendingState 1 (PND_HELD when it was PND_HOLD) and,
-// unless the script's mode word locks them, saving and loading closed.
+// The operation start: the script waits on the operation and, unless the
+// script's mode word locks them, saving and loading closed.
 void StartSceneOperation(CScriptEngine& eng);
-// An operation the script waited for is over (a fade loop, the waited
-// sound effect): PendingState 0, but a stop request's state and the
-// backlog view stay.
-void EndOperationWait();
 // Saving and loading open again unless the mode word locks them.
 void AllowSaveLoad(CScriptEngine& eng);
 // One pump-and-pace pass of the blocking loops; 0 once the program quits.

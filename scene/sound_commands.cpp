@@ -26,14 +26,6 @@
 
 namespace {
 
-void SetPending(CScriptEngine& eng, std::uint32_t state) {
-  if (eng.m_pScene) {
-    eng.m_pScene->SetPendingState(state);
-  } else {
-    Scene().m_nPendingState = state;
-  }
-}
-
 // The engine's side of the sound requests.
 class CEngineSoundHost final : public ISoundRequestHost {
  public:
@@ -48,17 +40,13 @@ class CEngineSoundHost final : public ISoundRequestHost {
   CArc* EffectArchive() override { return Engine() ? &Engine()->EffectArchive() : nullptr; }
   CArc* VoiceArchive() override { return Engine() ? &Engine()->VoiceArchive() : nullptr; }
   bool Skipping() override { return IsSkipping(); }
-  void WaitedEffectStarted() override { Scene().m_nPendingState = PND_OPERATION; }
+  void WaitedEffectStarted() override { BeginWait(PND_OPERATION); }
   void WaitedEffectOver() override { EndOperationWait(); }
-  // Only the fade's own wait ends: a wait that began since (or the backlog
-  // view over it) is not the fade's to end.
-  void FadeOver() override {
-    if (Scene().m_nPendingState == PND_FADE) Scene().m_nPendingState = 0;
-  }
+  void FadeOver() override { EndFadeWait(); }
   bool HasVoiceSprite() override { return ::HasVoiceSprite(); }
   void StartMouthTiming(const std::string& path, const std::string& name, CArc* arc) override {
     if (MouthTiming().LoadTable(path, path, arc) != 1) return;
-    if (Scene().m_nPendingState != PND_BACKLOG) MarkVoiceMouths(name);
+    if (!BacklogOpen()) MarkVoiceMouths(name);
   }
   void ResetVoiceAnimations() override { ::ResetVoiceAnimations(); }
 
@@ -160,7 +148,7 @@ void CmdBgmoff(CScriptEngine& eng, CScriptFrame&) {
   if (ISoundRequestHost* h = GetSoundRequestHost()) h->ReadSettings(&set);
   if (set.bgmOn == 1 && set.soundFade == 1 && ScriptArgInt(eng, 1) == 0 && !IsSkipping()) {
     StartChannelFade(kBgmChannel, ScriptArgInt(eng, 2));
-    SetPending(eng, PND_FADE);
+    BeginWait(PND_FADE);
     return;
   }
   st.bgmMemo.clear();
@@ -183,7 +171,7 @@ void CmdEnvoff(CScriptEngine& eng, CScriptFrame&) {
   if (ISoundRequestHost* h = GetSoundRequestHost()) h->ReadSettings(&set);
   if (set.seOn == 1 && set.soundFade == 1 && ScriptArgInt(eng, 1) == 0 && !IsSkipping()) {
     StartChannelFade(kEnvChannel, ScriptArgInt(eng, 2));
-    SetPending(eng, PND_FADE);
+    BeginWait(PND_FADE);
     return;
   }
   st.envMemo.clear();
@@ -249,13 +237,13 @@ std::string MoviePath(const std::string& programFolder, const std::string& name)
 }
 
 void CmdAvi(CScriptEngine& eng, CScriptFrame&) {
-  SetPending(eng, PND_MOVIE);
+  BeginWait(PND_MOVIE);
   const std::string path = eng.m_strProgramFolder + "\\" + ScriptArgText(eng, 1) + ".avi";
   if (PlayAvi(GetMainWindowHandle(), &AviDeviceId(), path.c_str()) != 0) {
     // Nothing plays, so nothing would end the wait but a click (and auto
     // mode gives none): the author is told, and the script goes on.
     ScriptWarning(std::string(SJ("ムービーの読み込みエラーです。\n")) + pl::DisplayPath(path));
-    if (Scene().m_nPendingState == PND_MOVIE) SetPending(eng, 0);
+    EndMovieWait();
   }
 }
 

@@ -30,7 +30,7 @@ bool CMessageText::BeginTextLine(std::string_view name, bool named, std::uint32_
   PrepareTextLine(name);
   SetContinuedText(false);
   ::SetPendingOp(kTextRevealOp, m_Tables.CurrentIndex());
-  Scene().m_nPendingState = PND_TYPING;
+  BeginWait(PND_TYPING);
   SetAutoDeadline(chars);
   return true;
 }
@@ -44,7 +44,7 @@ bool CMessageText::BeginChoices(const std::vector<std::string>& choices) {
   // The clear that the choice before this one started would wipe the list.
   FinishPendingPageClear();
   EnsureWindowShown();
-  Scene().m_nPendingState = PND_SLCT;
+  BeginWait(PND_SLCT);
   if (m_Eng.m_pScene) m_Eng.m_pScene->UpdateReadMark();
   ShowChoices(choices);
   EndSkipMode();

@@ -182,9 +182,8 @@ int EndLoadDissolve(CBuffer& output, CBuffer& oldPicture, CBuffer& newPicture, c
   CopyWhole(oldPicture, newPicture);
   CopyWhole(output, newPicture);
   DrawWeather();
-  SceneState& s = Scene();
   ScenePresentation& p = Presentation();
-  s.m_nPendingState = static_cast<std::uint32_t>(op.p[6]);
+  RestoreSavedWait(static_cast<std::uint32_t>(op.p[6]));
   if (p.m_pText) p.m_pText->UpdateCursorGlide();
   CTextWindow* w = CurrentWindow();
   const bool pageShown = w && p.m_pText && !p.m_pText->IsPageTextEmpty();
@@ -198,7 +197,7 @@ int EndLoadDissolve(CBuffer& output, CBuffer& oldPicture, CBuffer& newPicture, c
   // A choice on an empty page: the window and the choices alone. (After a
   // page the window is not drawn again: that would wipe the page text the
   // choices follow.)
-  if (w && p.m_pText && s.m_nPendingState == PND_SLCT && !pageShown) {
+  if (w && p.m_pText && AtChoice() && !pageShown) {
     ShowCurrentWindow(*w);
     p.m_pText->DrawChoices();
     PresentWindow(w, false);

@@ -402,22 +402,22 @@ void SetResultValue(std::int32_t value) {
 
 // ---------------------------------------------------------------- clicks
 
-// The state after a click wait inside the page, as the message text says.
-std::uint32_t AfterLineWait() {
+// After a click wait inside the page the reveal goes on when the message
+// text says the line has more to show.
+void EndLineWait() {
   const CMessageText* text = Presentation().m_pText;
-  return text ? text->StateAfterPrompt() : 0u;
+  EndLineClickWait(text && text->StateAfterPrompt() == PND_TYPING);
 }
 
 void OnLeftClick(int fromUser) {
-  SceneState& s = Scene();
-  const std::uint32_t state = s.m_nPendingState;
+  const std::uint32_t state = CurrentWait();
   // Skipping passes over the click waits; choices and buttons still listen.
   if (fromUser == 1 && IsSkipping() && state != PND_SLCT && state != PND_BUTTON) return;
   if (SetWindowsShown(1, fromUser)) return;
   CTextWindow* w = CurrentWindow();
   switch (state) {
     case PND_PAUSE:
-      s.m_nPendingState = 0;
+      EndWait();
       break;
     case PND_PROMPT_PAGE:
       if (!w) {
@@ -428,7 +428,7 @@ void OnLeftClick(int fromUser) {
       StopVoiceOnAdvance();
       if (w->m_nState != kWindowShown) return;
       ErasePromptCursor(*w);
-      s.m_nPendingState = AfterLineWait();
+      EndLineWait();
       break;
     case PND_FPROMPT:
       if (!w) {
@@ -459,7 +459,7 @@ void OnLeftClick(int fromUser) {
       break;
     case PND_MOVIE:
       StopAviMovie();
-      s.m_nPendingState = 0;
+      EndMovieWait();
       break;
     case PND_BACKLOG: {
       int x = 0, y = 0;
@@ -490,7 +490,7 @@ int OnChoiceClick(CTextWindow& window) {
   text->ClearPageText();
   // "reg" takes the index whatever it held, and the wait ends.
   text->ApplyChoice(index);
-  Scene().m_nPendingState = 0;
+  EndWait();
   // The list is over: nothing of it is drawn, hovered or saved again.
   text->RestoreChoices({});
   window.HomeText();
@@ -570,7 +570,7 @@ int OnButtonClick(int press) {
 }
 
 void PressWindowButton() {
-  const std::uint32_t state = Scene().m_nPendingState;
+  const std::uint32_t state = CurrentWait();
   if (IsSkipping() && state != PND_SLCT && state != PND_BUTTON) return;
   CTextWindow* w = CurrentWindow();
   switch (state) {
@@ -601,9 +601,8 @@ void PressWindowButton() {
 }
 
 int OnRightClick() {
-  SceneState& s = Scene();
   if (EndSkipMode()) return 0;
-  switch (s.m_nPendingState) {
+  switch (CurrentWait()) {
     case PND_PROMPT_PAGE:
     case PND_FPROMPT:
     case PND_SLCT: {
@@ -664,7 +663,6 @@ int SetWindowsShown(int, int fromUser) {
 // ---------------------------------------------------------------- keys
 
 void OnKey(std::uint32_t bit) {
-  SceneState& s = Scene();
   switch (bit) {
     case KEY_SPACE:
       OnRightClick();
@@ -674,14 +672,14 @@ void OnKey(std::uint32_t bit) {
       // Only a choice needs a window: the box is a script fault's report
       // there, and a button wait (a title menu) may run without any window.
       CTextWindow* w = CurrentWindow();
-      if (!w && s.m_nPendingState == PND_SLCT) {
+      if (!w && AtChoice()) {
         NoWindowBox(PND_SLCT);
         return;
       }
       if (w && w->m_nState == kWindowHidden) return;
-      if (s.m_nPendingState == PND_SLCT) {
+      if (AtChoice()) {
         if (CMessageText* text = Text()) MoveHighlight(*text, *w, bit == KEY_UP);
-      } else if (s.m_nPendingState == PND_BUTTON) {
+      } else if (CurrentWait() == PND_BUTTON) {
         MoveToButton(bit == KEY_UP);
       }
       break;
@@ -706,18 +704,17 @@ void OnKey(std::uint32_t bit) {
 }
 
 void AdvanceAfterVoice() {
-  SceneState& s = Scene();
   StopVoice();
   // An effect the script waits for ends with the advance.
   if (WaitedEffectPlaying()) StopChannel(kFirstSeChannel);
   CTextWindow* w = CurrentWindow();
   const bool hidden = w && w->m_nState == kWindowHidden;
-  switch (s.m_nPendingState) {
+  switch (CurrentWait()) {
     case PND_PAUSE:
       if (hidden) {
         StopSkipping();
       } else {
-        s.m_nPendingState = 0;
+        EndWait();
       }
       break;
     case PND_PROMPT_PAGE:
@@ -725,7 +722,7 @@ void AdvanceAfterVoice() {
         StopSkipping();
       } else {
         if (w) ErasePromptCursor(*w);
-        s.m_nPendingState = AfterLineWait();
+        EndLineWait();
       }
       break;
     case PND_FPROMPT:
@@ -781,10 +778,10 @@ void OnMouseHover(pl::Window* hWnd) {
 
 void HoverAt(int x, int y) {
   ForgetClickedButtonOnceLeft(x, y);
-  const std::uint32_t state = Scene().m_nPendingState;
+  const std::uint32_t state = CurrentWait();
   CTextWindow* w = CurrentWindow();
   const bool shown = w && w->m_nState == kWindowShown;
-  if ((state == PND_PROMPT_PAGE || state == PND_FPROMPT || state == PND_SLCT) && shown) HoverSystemButtons(*w, x, y);
+  if (AtClickWaitOrChoice() && shown) HoverSystemButtons(*w, x, y);
   if (state == PND_SLCT && shown) {
     // Choices are not drawn over the scene while the windows are hidden.
     if (CMessageText* text = Text()) {
@@ -803,7 +800,7 @@ void HoverAt(int x, int y) {
 int OpenSaveMenu() {
   IEngineHost* engine = Presentation().m_pEngine;
   const int result = engine ? engine->RunSaveMode() : 0;
-  if (result && Scene().m_nPendingState == PND_SLCT) {
+  if (result && AtChoice()) {
     if (CMessageText* text = Text()) text->GlideCursorToChoice();
   }
   return result;
@@ -812,7 +809,7 @@ int OpenSaveMenu() {
 int OpenLoadMenu() {
   IEngineHost* engine = Presentation().m_pEngine;
   const int result = engine ? engine->RunLoadMode() : 0;
-  if (Scene().m_nPendingState == PND_SLCT) {
+  if (AtChoice()) {
     if (CMessageText* text = Text()) text->GlideCursorToChoice();
   }
   return result;

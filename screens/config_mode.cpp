@@ -669,7 +669,7 @@ void CConfigMode::ApplyFontFace() {
   if (height <= 0) height = live.m_nFontSize;
   const std::int32_t spacing = MakeMessageFont(live.m_strFontFace.c_str(), height);
   if (script) script->m_nLetterSpacing = spacing;
-  if (Scene().m_nPendingState == PND_BACKLOG) {
+  if (BacklogOpen()) {
     if (Presentation().m_pfnRedrawBacklogPage) Presentation().m_pfnRedrawBacklogPage();
     return;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/scene_interface.h"
+#include "scene/wait_word.h"
 
 namespace kvtest {
 
@@ -30,17 +31,18 @@ class FakeScene : public IScriptScene {
   std::vector<std::int32_t> fontSizes;
   std::int32_t advance = 22;
 
-  std::uint32_t GetPendingState() override { return pending; }
-  void SetPendingState(std::uint32_t s) override { pending = s; }
+  // Where the double keeps the wait it begins.
+  virtual void Wait(std::uint32_t s) { pending = s; }
   void SetSkipEnabled(bool on) override { skipEnabled = on; }
   // The scene waits for a click (the pause's own rule is the scene's).
   void BeginPause() override {
     ++pauses;
-    SetPendingState(PND_PAUSE);
+    Wait(PND_PAUSE);
   }
-  void SetTimedWait(std::uint32_t start, std::uint32_t length) override {
+  void BeginTimedWait(std::uint32_t start, std::uint32_t length) override {
     waitStart = start;
     waitLength = length;
+    Wait(PND_TIMER);
   }
   std::int32_t GetCurrentWindow() override { return currentWindow; }
   std::int32_t GetWindowCount() override { return windowCount; }
@@ -52,7 +54,7 @@ class FakeScene : public IScriptScene {
     names.emplace_back(name);
     named.push_back(isNamed);
     deadlineChars = chars;
-    SetPendingState(PND_TYPING);
+    Wait(PND_TYPING);
     return true;
   }
   bool IsPageTextEmpty() override { return pageText.empty(); }
@@ -65,7 +67,7 @@ class FakeScene : public IScriptScene {
   bool BeginChoices(const std::vector<std::string>& c) override {
     if (currentWindow < 0) return false;
     choiceLists.push_back(c);
-    SetPendingState(PND_SLCT);
+    Wait(PND_SLCT);
     return true;
   }
   void UpdateReadMark() override {

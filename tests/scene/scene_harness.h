@@ -26,8 +26,7 @@ namespace kvtest {
 class TablesScene : public FakeScene {
  public:
   explicit TablesScene(CObjectTables& t) : tables(t) {}
-  std::uint32_t GetPendingState() override { return Scene().m_nPendingState; }
-  void SetPendingState(std::uint32_t s) override { Scene().m_nPendingState = s; }
+  void Wait(std::uint32_t s) override { BeginWait(s); }
   void SetSkipEnabled(bool on) override { ::SetSkipEnabled(on); }
   void BeginPause() override { ::BeginPause(); }
   std::int32_t GetCurrentWindow() override { return tables.CurrentIndex(); }
