@@ -21,7 +21,9 @@ struct Rect {
 };
 
 inline int ChannelOf(std::uint32_t p, int c) { return static_cast<int>((p >> (8 * c)) & 0xFF); }
-inline bool NearColour(std::uint32_t a, std::uint32_t b, int tolerance) {
+// The two colours differ by at most `tolerance` in each of red, green and
+// blue (the fourth byte aside).
+inline bool NearColour(std::uint32_t a, std::uint32_t b, int tolerance = 2) {
   for (int c = 0; c < 3; ++c)
     if (std::abs(ChannelOf(a, c) - ChannelOf(b, c)) > tolerance) return false;
   return true;

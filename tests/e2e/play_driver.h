@@ -295,6 +295,87 @@ struct PlayDriver : Process {
     DoSettled(what, [this, action, at] { return ClickWait() && WindowButton(action, at.get()); },
               [this, at] { Click(*at); });
   }
+  // --- the idioms of a play that looks at pages
+  // Where the pointer rests while a picture is taken: on no button.
+  static constexpr pl::Point kRest{300, 560};
+  // The line-end wait of the page whose text holds `utf8`.
+  std::function<bool()> WaitOn(const char* utf8) {
+    return [this, utf8] { return ClickWait() && PageHas(utf8); };
+  }
+  // The two click-wait cursors blink: their places (a little beyond their
+  // pictures) are left out of a compare.
+  std::vector<Rect> Cursors() {
+    const CTextWindow* w = Engine() ? Engine()->Tables().CurrentWindow() : nullptr;
+    if (!w) return {};
+    return {{w->m_nX + w->m_nPromptCursorX - 4, w->m_nY + w->m_nPromptCursorY - 4, 40, 40},
+            {w->m_nX + w->m_nPageCursorX - 4, w->m_nY + w->m_nPageCursorY - 4, 40, 40}};
+  }
+  // Waits until `ready` has held a while with the pointer at rest, then
+  // keeps the picture (and the cursors' places).
+  void Look(const std::string& what, std::function<bool()> ready, Picture* out, std::vector<Rect>* cursors = nullptr) {
+    Do(what + " (pointer at rest)", ready, [this] { Move(kRest); });
+    DoSettled(
+        what, std::move(ready),
+        [this, out, cursors] {
+          *out = Presented();
+          if (cursors) *cursors = Cursors();
+        },
+        30);
+  }
+  // A click on the text once `ready` has held a while.
+  void ClickOn(const std::string& what, std::function<bool()> ready) {
+    DoSettled(what, std::move(ready), [this] { Click(kTextArea); }, 10);
+  }
+  // The box of choice `i` of the list on show, on the screen.
+  Rect ChoiceRect(int i) {
+    const CTextWindow* w = Engine()->Tables().CurrentWindow();
+    const ChoiceRecord& r = Engine()->Text().Choice(i);
+    return {w->m_nX + r.m_nX, w->m_nY + r.m_nY, r.m_nWidth, r.m_nHeight};
+  }
+  // A point inside choice `i`'s text, left in its box.
+  pl::Point ChoicePoint(int i) {
+    const Rect r = ChoiceRect(i);
+    return {r.x + 8, r.y + r.h / 2};
+  }
+  // The choice list on show holds these texts.
+  bool ListShows(const std::vector<std::string>& texts) {
+    if (!Choosing() || Engine()->Text().ChoiceCount() != static_cast<int>(texts.size())) return false;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      if (Utf8(Engine()->Text().Choice(static_cast<int>(i)).m_strText) != texts[i]) return false;
+    return true;
+  }
+  // Hovers choice `index` of the list that shows `texts`, then clicks it
+  // (`check` runs when the list has settled, before the hover).
+  void Choose(const std::string& what, const std::vector<std::string>& texts, int index,
+              std::function<void()> check = {}) {
+    auto at = std::make_shared<pl::Point>();
+    DoSettled(
+        what, [this, texts] { return ListShows(texts); },
+        [this, at, index, check] {
+          if (check) check();
+          *at = ChoicePoint(index);
+          Move(*at);
+        },
+        30, 60000);
+    Pause(6);
+    Do(what + ": the click", [] { return true; }, [this, at] { Click(*at); });
+  }
+  // Hovers choice `index` of whatever list is on show (once it has
+  // `index` + 1 choices), then clicks it while the list stays.
+  void Choose(const std::string& what, int index) {
+    auto at = std::make_shared<pl::Point>();
+    Do(
+        "point at " + what,
+        [this, at, index] {
+          const CTextWindow* w = Engine()->Tables().CurrentWindow();
+          if (!w || Engine()->Text().ChoiceCount() <= index) return false;
+          *at = ChoicePoint(index);
+          return true;
+        },
+        [this, at] { Move(*at); });
+    DoSettled("take " + what, [this] { return Choosing(); }, [this, at] { Click(*at); }, 10);
+  }
+
   // Answers the confirmation box that is up with yes (the cursor is put on
   // its yes button by the box itself; the decide key takes it).
   // The decide key is pressed again while the box stays.
@@ -366,9 +447,12 @@ struct PlayDriver : Process {
   }
 
   // --- the run
+  // False for a game made wholly by the test (its START and pictures of its
+  // own, the plain boxes of a game without the sample's screens).
+  bool stagedGame = true;
   void SetUp() override {
     Process::SetUp();
-    CopyStagedGame(folder.path());
+    if (stagedGame) CopyStagedGame(folder.path());
     fake.onPump = [this](int count) { Pump(count); };
   }
 

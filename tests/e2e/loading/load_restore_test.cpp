@@ -8,13 +8,15 @@
 // the backlog with its line's voice (the next line takes none, as without
 // the load),
 // a music fade of the story being left does not outlive the load, and a
-// shown gauge with a direction the bars do not know is told about.
+// shown gauge with a direction the bars do not know is told about. Each
+// case is played as steps: to the page, quick save, a click on, quick load.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,8 @@
 #include "sound/sound_request.h"
 #include "sound/sound_system.h"
 #include "tests/e2e/picture.h"
-#include "tests/e2e/process_fixture.h"
+#include "tests/e2e/play_driver.h"
+#include "tests/e2e/sample_window.h"
 
 namespace {
 
@@ -44,13 +47,11 @@ using kvtest::Texts;
 
 constexpr int kW = 1024, kH = 600;
 
-// The window and its two buttons, as the scripts below place them.
-constexpr int kWinX = 12, kWinY = 420;
+// The window (where the sample's stands) and its two buttons, as the
+// scripts below place them.
+constexpr int kWinX = kvtest::SampleWindow::kX, kWinY = kvtest::SampleWindow::kY;
 constexpr pl::Point kQuickSave{kWinX + 800 + 24, kWinY + 6 + 12};
 constexpr pl::Point kQuickLoad{kWinX + 860 + 24, kWinY + 6 + 12};
-// Inside the text area, away from the buttons: clicks that read on, and
-// where the mouse rests while a picture is taken.
-constexpr pl::Point kTextArea{300, 560};
 
 using kvtest::Picture;
 
@@ -62,10 +63,11 @@ int Channel(std::uint32_t p, int c) { return static_cast<int>((p >> (8 * c)) & 0
 // Read text keeps its first colour (readal(0)): the page was read before
 // the load and would come back in the read colour, which is not what the
 // picture compare is about.
-const char kPrologue[] =
+const std::string kPrologue =
     "::START\r\n\r\n"
     "saveenable()\r\nloadenable()\r\nmode(1)\r\nreadal(0)\r\n"
-    "wnd(1)\r\nwnd(0,2,12,420)\r\nwnd(0,1,1000,170)\r\nwnd(0,4,36,40,8,1,5,34)\r\n"
+    "wnd(1)\r\n" +
+    kvtest::SampleWindow::Lines()[0] + "\r\n" + kvtest::SampleWindow::Lines()[1] + "\r\nwnd(0,4,36,40,8,1,5,34)\r\n"
     "wnd(0,9,\"wqs\",\"quicksave\",800,6)\r\nwnd(0,9,\"wql\",\"quickload\",860,6)\r\n"
     "spr(4)\r\nch(1,6,1)\r\nch(2,6,1)\r\nbtn(1)\r\n"
     "gg(1)\r\ngg(0,1,300,12)\r\ngg(0,2,40,40)\r\ngg(0,3,50)\r\ngg(0,4,100)\r\ngg(0,6,0xC83214)\r\n";
@@ -111,8 +113,12 @@ std::string Describe(const Words& w) {
   return buf;
 }
 
-struct LoadRestore : kvtest::Process {
-  CKivBase* Engine() { return globals.m_App.m_pKivBase; }
+// A player of a story of the test's own: each case is a row of steps
+// (to the page, a quick save by the window's button, a click on to the
+// next page, a quick load there, its question answered yes) that looks at
+// the screen and the engine's words on the way.
+struct LoadRestore : kvtest::PlayDriver {
+  LoadRestore() { stagedGame = false; }
 
   // The pictures of the scenes, made by the project's picture tool.
   void MakePictures() {
@@ -158,49 +164,71 @@ struct LoadRestore : kvtest::Process {
     Process::WriteSettings(s);
   }
 
-  Picture Presented() { return kvtest::PresentedPicture(); }
+  void Story(const std::string& script) { ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", script)); }
 
-  // A left click at a point, pressed at once and released two pumps later;
-  // the mouse then goes back to the text area.
-  int releaseAt = -1;
-  pl::Point clickAt{0, 0};
-  void Click(int count, pl::Point at) {
-    clickAt = at;
-    fake.InjectMouseMove(at);
-    fake.InjectMouseButton(pl::MOUSE_LEFT, true, at);
-    releaseAt = count + 2;
+  // True once `cond` has held for `pumps` pumps in a row.
+  std::function<bool()> HeldFor(std::function<bool()> cond, int pumps) {
+    auto since = std::make_shared<int>(-1);
+    return [this, cond = std::move(cond), pumps, since] {
+      if (!cond()) {
+        *since = -1;
+        return false;
+      }
+      if (*since < 0) *since = fake.pumps;
+      if (fake.pumps - *since < pumps) return false;
+      *since = -1;
+      return true;
+    };
   }
-  // True while a click is being held (and at the pump that releases it).
-  bool Holding(int count) {
-    if (releaseAt < 0) return false;
-    if (count == releaseAt) {
-      fake.InjectMouseButton(pl::MOUSE_LEFT, false, clickAt);
-      fake.InjectMouseMove(kTextArea);
-    }
-    if (count >= releaseAt + 4) {
-      releaseAt = -1;
-      return false;
-    }
-    return true;
+  // The click wait of the page that holds `utf8` (and not `without`).
+  std::function<bool()> PageWait(const char* utf8, const char* without = nullptr) {
+    return [this, utf8, without] { return ClickWait() && PageHas(utf8) && !(without && PageHas(without)); };
   }
-  bool InClickWait() const {
-    const std::uint32_t s = Scene().m_nPendingState;
-    return (s == PND_PROMPT_PAGE || s == PND_FPROMPT) && Scene().m_Ops[0].code == 0;
+  // A click on a button of the window once `ready` has held a while
+  // (`act` looks first); the pointer then goes back to the text.
+  void ClickButton(const std::string& what, std::function<bool()> ready, pl::Point at, std::function<void()> act = {},
+                   int settle = 12) {
+    DoSettled(
+        what, std::move(ready),
+        [this, at, act = std::move(act)] {
+          if (act) act();
+          Click(at);
+        },
+        settle);
+    Do(what + " (the pointer back on the text)", [] { return true; }, [this] { Move(kTextArea); });
   }
-  std::string Page() { return Engine()->Text().PageText(); }
-  bool OnPage(const char* utf8) { return Page().find(pl::Utf8ToCp932(utf8)) != std::string::npos; }
-
-  // Waits `n` pumps from the moment `ready` first holds, then runs `act`.
-  int settleFrom = -1;
-  bool Settled(int count, bool ready, int n = 12) {
-    if (!ready) {
-      settleFrom = -1;
-      return false;
-    }
-    if (settleFrom < 0) settleFrom = count;
-    if (count - settleFrom < n) return false;
-    settleFrom = -1;
-    return true;
+  // The quick save at the page `ready` waits for (`atSaved` looks at it
+  // first), then, the save over, the click that reads on.
+  void QuickSave(const std::string& what, std::function<bool()> ready, std::function<void()> atSaved = {}) {
+    ClickButton("quick save at " + what, std::move(ready), kQuickSave, std::move(atSaved));
+    DoSettled("saved", [this] { return ClickWait(); }, [this] { Click(kTextArea); }, 12);
+  }
+  // The quick load at the page `ready` waits for (`atPage` looks at it
+  // first); the load's question is answered yes.
+  void QuickLoad(const std::string& what, std::function<bool()> ready, std::function<void()> atPage = {}) {
+    ClickButton("quick load at " + what, std::move(ready), kQuickLoad, [this, atPage = std::move(atPage)] {
+      if (atPage) atPage();
+      fake.QueueBoxAnswer(pl::IDOK);
+    });
+  }
+  // Clicks on through the click waits until the page holds `utf8`, then
+  // `act` looks at it.
+  void ReadOnTo(const std::string& what, const char* utf8, std::function<void()> act = {}) {
+    auto wait = HeldFor([this] { return ClickWait(); }, 12);
+    Do(
+        what,
+        [this, wait, utf8] {
+          if (!wait()) return false;
+          if (PageHas(utf8)) return true;
+          Click(kTextArea);
+          return false;
+        },
+        std::move(act));
+  }
+  // One run of the story as the steps play it.
+  void PlayCase() {
+    Play();
+    EXPECT_EQ(exitCode, 0);
   }
 
   std::string QuickSlotPath() { return folder / ("save/" + SlotFileName(kQuickSlot)); }
@@ -219,12 +247,6 @@ struct LoadRestore : kvtest::Process {
     return out;
   }
 
-  bool finished = false;
-  void Finish() {
-    if (finished) return;
-    finished = true;
-    QuitYes();
-  }
 };
 
 // ---------------------------------------------------------------- the scene
@@ -296,63 +318,41 @@ TEST_F(LoadRestore, TheLoadedSceneComesBackWithItsPictureAndWords) {
     const std::string script = std::string(kPrologue) + c.saved +
                                "wndon(0)\r\nud(0)\r\ncls(0)\r\nggon(0)\r\n保存する頁です。\r\n" + c.changed +
                                "ud(0)\r\ncls(0)\r\nggon(0)\r\n変わった頁です。\r\nwait(100000)\r\n::END\r\n";
-    ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", pl::Utf8ToCp932(script)));
+    Story(pl::Utf8ToCp932(script));
 
-    enum Phase { kToSavedPage, kSaving, kToChangedPage, kLoading, kDone };
-    Phase phase = kToSavedPage;
     Picture saved, changed, midway, loaded;
     Words savedWords, changedWords, loadedWords;
     std::uint32_t savedState = 0, loadedState = 0;
     bool sawDissolve = false;
-    finished = false;
-    releaseAt = -1;
-    settleFrom = -1;
-    onPump = [&](int n) {
-      if (finished || Holding(n)) return;
-      switch (phase) {
-        case kToSavedPage:
-          if (!Settled(n, InClickWait() && OnPage("保存する頁"))) return;
-          saved = Presented();
-          savedWords = LiveWords();
-          savedState = Scene().m_nPendingState;
-          Click(n, kQuickSave);
-          phase = kSaving;
-          return;
-        case kSaving:
-          if (!Settled(n, InClickWait())) return;
-          Click(n, kTextArea);
-          phase = kToChangedPage;
-          return;
-        case kToChangedPage:
-          if (!Settled(n, InClickWait() && OnPage("変わった頁"))) return;
-          changed = Presented();
-          changedWords = LiveWords();
-          fake.QueueBoxAnswer(pl::IDOK);
-          Click(n, kQuickLoad);
-          phase = kLoading;
-          return;
-        case kLoading:
+    steps.clear();
+    QuickSave("the saved page", PageWait("保存する頁"), [&] {
+      saved = Presented();
+      savedWords = LiveWords();
+      savedState = State();
+    });
+    QuickLoad("the changed page", PageWait("変わった頁"), [&] {
+      changed = Presented();
+      changedWords = LiveWords();
+    });
+    // (With the effects off the dissolve ends on its first tick.)
+    DoSettled(
+        "the loaded page",
+        [&] {
           if (Scene().m_Ops[0].code == OP_LOAD_DISSOLVE) {
             sawDissolve = true;
             const std::int32_t c = TransitionProgress();
             if (midway.px.empty() && c >= 64 && c <= 192) midway = Presented();
           }
-          // (With the effects off the dissolve ends on its first tick.)
-          if (!Settled(n, InClickWait() && OnPage("保存する頁") && !OnPage("変わった頁"), 20)) return;
+          return PageWait("保存する頁", "変わった頁")();
+        },
+        [&] {
           loaded = Presented();
           loadedWords = LiveWords();
-          loadedState = Scene().m_nPendingState;
-          phase = kDone;
-          Finish();
-          return;
-        case kDone:
-          return;
-      }
-    };
-    exitCode = RunMain();
-    EXPECT_EQ(exitCode, 0);
-    ASSERT_EQ(phase, kDone) << "the run stopped before the load was over in state " << Scene().m_nPendingState
-                            << " at op " << Scene().m_Ops[0].code << "; boxes:\n" << Texts(fake.boxes);
+          loadedState = State();
+        },
+        20);
+    PlayCase();
+    ASSERT_TRUE(AllStepsDone()) << "the run stopped before the load was over, at \"" << failedStep << "\"";
     EXPECT_TRUE(UnexpectedBoxes().empty()) << Texts(UnexpectedBoxes());
     c.expectSaved(savedWords);
     if (!c.effectsOff) {
@@ -468,56 +468,25 @@ TEST_F(LoadRestore, TheSavedPageKeepsItsVoiceInTheBacklog) {
     std::remove(QuickSlotPath().c_str());
     const std::string script = std::string(kPrologue) + "cv(\"vo\")\r\n" + pl::Utf8ToCp932(c.line) +
                                "rbtn(-1)\r\n" + pl::Utf8ToCp932("声のない行です。\r\n") + "wait(100000)\r\n::END\r\n";
-    ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", script));
-    enum Phase { kToVoiced, kSaving, kToNext, kLoading, kToNextAgain, kDone };
-    Phase phase = kToVoiced;
+    Story(script);
     std::string savedVoice, nextVoice, loadedVoice = "(not reached)", nextVoiceAfterLoad = "(not reached)";
     int loadedRecords = -1;
-    finished = false;
-    releaseAt = -1;
-    settleFrom = -1;
-    onPump = [&](int n) {
-      if (finished || Holding(n)) return;
-      switch (phase) {
-        case kToVoiced:
-          if (!Settled(n, InClickWait() && OnPage("行です") && !OnPage("声のない行"))) return;
-          savedVoice = NewestVoice(Engine()->Text());
-          Click(n, kQuickSave);
-          phase = kSaving;
-          return;
-        case kSaving:
-          if (!Settled(n, InClickWait())) return;
-          Click(n, kTextArea);
-          phase = kToNext;
-          return;
-        case kToNext:
-          if (!Settled(n, InClickWait() && OnPage("声のない行"))) return;
-          nextVoice = NewestVoice(Engine()->Text());
-          fake.QueueBoxAnswer(pl::IDOK);
-          Click(n, kQuickLoad);
-          phase = kLoading;
-          return;
-        case kLoading:
-          if (!Settled(n, InClickWait() && OnPage("行です") && !OnPage("声のない行"), 20)) return;
+    steps.clear();
+    QuickSave("the voiced line", PageWait("行です", "声のない行"), [&] { savedVoice = NewestVoice(Engine()->Text()); });
+    QuickLoad("the line without a voice", PageWait("声のない行"), [&] { nextVoice = NewestVoice(Engine()->Text()); });
+    DoSettled(
+        "the loaded line", PageWait("行です", "声のない行"),
+        [&] {
           loadedVoice = NewestVoice(Engine()->Text());
           loadedRecords = 0;
           for (const ValueNode* r = Engine()->Text().Backlog().Head(); r; r = r->next) ++loadedRecords;
-          Click(n, kTextArea);
-          phase = kToNextAgain;
-          return;
-        case kToNextAgain:
-          if (!Settled(n, InClickWait() && OnPage("声のない行"))) return;
-          nextVoiceAfterLoad = NewestVoice(Engine()->Text());
-          phase = kDone;
-          Finish();
-          return;
-        case kDone:
-          return;
-      }
-    };
-    exitCode = RunMain();
-    EXPECT_EQ(exitCode, 0);
-    ASSERT_EQ(phase, kDone) << "state " << Scene().m_nPendingState << "; " << Texts(fake.boxes);
+          Click(kTextArea);
+        },
+        20);
+    DoSettled("the line without a voice again", PageWait("声のない行"),
+              [&] { nextVoiceAfterLoad = NewestVoice(Engine()->Text()); }, 12);
+    PlayCase();
+    ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
     EXPECT_EQ(savedVoice, c.voice) << "the line's record before the save";
     SlotData slot;
     ASSERT_TRUE(ReadQuickSlot(&slot));
@@ -545,60 +514,37 @@ TEST_F(LoadRestore, AMusicFadeOfTheStoryLeftEndsWithTheLoad) {
   ASSERT_EQ(kvtest::RunCommand(kvtest::ToolPath("gensound") + " wav " + (folder / "bgm/song.wav") +
                                " --seconds 4 --rate 44100 --channels 2"),
             0);
-  startScript = std::string(kPrologue) + "bgmon(\"song\")\r\n" + pl::Utf8ToCp932("音楽の頁です。\r\n") +
-                "bgmoff(0,3000)\r\n" + pl::Utf8ToCp932("静かな頁です。\r\n") + "wait(100000)\r\n::END\r\n";
-  enum Phase { kToMusicPage, kSaving, kToFade, kLoading, kAfterFade, kDone };
-  Phase phase = kToMusicPage;
+  Story(std::string(kPrologue) + "bgmon(\"song\")\r\n" + pl::Utf8ToCp932("音楽の頁です。\r\n") + "bgmoff(0,3000)\r\n" +
+        pl::Utf8ToCp932("静かな頁です。\r\n") + "wait(100000)\r\n::END\r\n");
   std::string memoAtSave, memoAfter = "(not reached)";
   std::int32_t modeAfter = -1;
   std::uint32_t stateAfter = 0, loadedAt = 0;
   bool fadeSeen = false;
-  onPump = [&](int n) {
-    if (finished || Holding(n)) return;
-    switch (phase) {
-      case kToMusicPage:
-        if (!Settled(n, InClickWait() && OnPage("音楽の頁"))) return;
-        memoAtSave = SoundRequests().bgmMemo;
-        Click(n, kQuickSave);
-        phase = kSaving;
-        return;
-      case kSaving:
-        if (!Settled(n, InClickWait())) return;
-        Click(n, kTextArea);
-        phase = kToFade;
-        return;
-      case kToFade:
-        if (!Settled(n, Scene().m_nPendingState == PND_FADE, 4)) return;
+  QuickSave("the music page", PageWait("音楽の頁"), [&] { memoAtSave = SoundRequests().bgmMemo; });
+  DoSettled(
+      "the fade", [this] { return State() == PND_FADE; },
+      [&] {
         fadeSeen = SoundRequests().fades[0].active == 1;
         // The music is gone by the time the game comes back.
         std::remove((folder / "bgm/song.wav").c_str());
-        phase = kLoading;
         fake.QueueBoxAnswer(pl::IDOK);
         // No window button answers during the fade's wait: the engine's
         // quick load is asked for directly, as its button would.
         At(1, [this] { Engine()->QuickLoad(); });
-        return;
-      case kLoading:
-        if (!Settled(n, InClickWait() && OnPage("音楽の頁"), 4)) return;
-        loadedAt = fake.manualClock().TickMs();
-        phase = kAfterFade;
-        return;
-      case kAfterFade:
-        // Well past the end the fade would have had.
-        if (fake.manualClock().TickMs() - loadedAt < 4000) return;
+      },
+      4);
+  DoSettled("the loaded music page", PageWait("音楽の頁"), [&] { loadedAt = fake.manualClock().TickMs(); }, 4);
+  // Well past the end the fade would have had.
+  Do(
+      "well past the fade's end", [&] { return fake.manualClock().TickMs() - loadedAt >= 4000; },
+      [&] {
         memoAfter = SoundRequests().bgmMemo;
         if (CSoundSystem* snd = GetSoundSystem()) modeAfter = snd->m_nBgmMode.load();
-        stateAfter = Scene().m_nPendingState;
-        phase = kDone;
-        Finish();
-        return;
-      case kDone:
-        return;
-    }
-  };
-  Run();
-  EXPECT_EQ(exitCode, 0);
-  ASSERT_EQ(phase, kDone) << "state " << Scene().m_nPendingState << "; " << Texts(fake.boxes);
+        stateAfter = State();
+      },
+      60000);
+  PlayCase();
+  ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
   ASSERT_FALSE(memoAtSave.empty()) << "the music never played";
   EXPECT_TRUE(fadeSeen);
   EXPECT_EQ(memoAfter, memoAtSave) << "the loaded music memo";
@@ -629,45 +575,14 @@ TEST_F(LoadRestore, AShownGaugeWithABadDirectionIsToldAtTheLoad) {
     const std::string script = std::string(kPrologue) + "gg(0,7,50)\r\nggon(0)\r\ngg(0,5," +
                                std::to_string(c.direction) + ")\r\n" + pl::Utf8ToCp932("保存する頁です。\r\n") +
                                "rbtn(-1)\r\n" + pl::Utf8ToCp932("次の頁です。\r\n") + "wait(100000)\r\n::END\r\n";
-    ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", script));
-    enum Phase { kToSaved, kSaving, kToNext, kLoading, kDone };
-    Phase phase = kToSaved;
-    finished = false;
-    releaseAt = -1;
-    settleFrom = -1;
+    Story(script);
     std::size_t boxesBeforeLoad = 0;
-    onPump = [&](int n) {
-      if (finished || Holding(n)) return;
-      switch (phase) {
-        case kToSaved:
-          if (!Settled(n, InClickWait() && OnPage("保存する頁"))) return;
-          Click(n, kQuickSave);
-          phase = kSaving;
-          return;
-        case kSaving:
-          if (!Settled(n, InClickWait())) return;
-          Click(n, kTextArea);
-          phase = kToNext;
-          return;
-        case kToNext:
-          if (!Settled(n, InClickWait() && OnPage("次の頁"))) return;
-          boxesBeforeLoad = fake.boxes.size();
-          fake.QueueBoxAnswer(pl::IDOK);
-          Click(n, kQuickLoad);
-          phase = kLoading;
-          return;
-        case kLoading:
-          if (!Settled(n, InClickWait() && OnPage("保存する頁") && !OnPage("次の頁"))) return;
-          phase = kDone;
-          Finish();
-          return;
-        case kDone:
-          return;
-      }
-    };
-    exitCode = RunMain();
-    EXPECT_EQ(exitCode, 0);
-    ASSERT_EQ(phase, kDone) << "state " << Scene().m_nPendingState << "; " << Texts(fake.boxes);
+    steps.clear();
+    QuickSave("the saved page", PageWait("保存する頁"));
+    QuickLoad("the next page", PageWait("次の頁"), [&] { boxesBeforeLoad = fake.boxes.size(); });
+    DoSettled("the loaded page", PageWait("保存する頁", "次の頁"), {}, 12);
+    PlayCase();
+    ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
     int told = 0;
     for (std::size_t i = boxesBeforeLoad; i < fake.boxes.size(); ++i) {
       const pl::RecordedBox& b = fake.boxes[i];
@@ -742,93 +657,53 @@ TEST_F(LoadRestore, TheBacklogShowsTheLoadedPageAsBeforeTheSave) {
     const std::string script = std::string(kPrologue) + kHistory + "wndon(0)\r\n" +
                                pl::Utf8ToCp932(c.page) + "rbtn(-1)\r\n" + pl::Utf8ToCp932("次の頁です。\r\n") +
                                "wait(100000)\r\n::END\r\n";
-    ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", script));
-    enum Phase { kToPage, kLogBefore, kClosing, kSaving, kToNext, kLoading, kLogAfter, kClosingAfter, kDone };
-    Phase phase = kToPage;
+    Story(script);
     Picture shown, logBefore, loaded, logAfter;
     int waitedForLog = 0;
-    finished = false;
-    releaseAt = -1;
-    settleFrom = -1;
+    bool closing = false;
     auto openLog = [this] {
-      fake.InjectMouseMove(kTextArea);
+      Move(kTextArea);
       fake.InjectWheel(1);
     };
-    auto closeLog = [this] {
-      fake.InjectMouseButton(pl::MOUSE_RIGHT, true, kTextArea);
-      At(2, [this] { fake.InjectMouseButton(pl::MOUSE_RIGHT, false, kTextArea); });
-    };
-    onPump = [&](int n) {
-      if (finished || Holding(n)) return;
-      switch (phase) {
-        case kToPage:
-          if (!Settled(n, InClickWait())) return;
-          if (!OnPage(c.marker)) {
-            Click(n, kTextArea);
-            return;
-          }
-          shown = Presented();
-          openLog();
-          phase = kLogBefore;
-          return;
-        case kLogBefore:
-          if (!Settled(n, Scene().m_nPendingState == PND_BACKLOG, 20)) return;
+    steps.clear();
+    ReadOnTo("the saved page", c.marker, [&] {
+      shown = Presented();
+      openLog();
+    });
+    DoSettled(
+        "the backlog before the save", [this] { return State() == PND_BACKLOG; },
+        [&] {
           logBefore = Presented();
-          closeLog();
-          phase = kClosing;
-          return;
-        case kClosing:
-          if (!Settled(n, InClickWait())) return;
-          Click(n, kQuickSave);
-          phase = kSaving;
-          return;
-        case kSaving:
-          if (!Settled(n, InClickWait())) return;
-          Click(n, kTextArea);
-          phase = kToNext;
-          return;
-        case kToNext:
-          if (!Settled(n, InClickWait())) return;
-          if (!OnPage("次の頁")) {
-            Click(n, kTextArea);
-            return;
-          }
-          fake.QueueBoxAnswer(pl::IDOK);
-          Click(n, kQuickLoad);
-          phase = kLoading;
-          return;
-        case kLoading:
-          if (!Settled(n, InClickWait() && OnPage(c.marker) && !OnPage("次の頁"), 20)) return;
+          RightClick(kTextArea);
+        },
+        20);
+    QuickSave("the page again", [this] { return ClickWait(); });
+    ReadOnTo("the next page", "次の頁");
+    QuickLoad("the next page", PageWait("次の頁"));
+    DoSettled(
+        "the loaded page", PageWait(c.marker, "次の頁"),
+        [&] {
           loaded = Presented();
           openLog();
-          phase = kLogAfter;
-          return;
-        case kLogAfter:
-          // A backlog that does not open is waited for a while only.
-          if (++waitedForLog < 300 && !Settled(n, Scene().m_nPendingState == PND_BACKLOG, 20)) return;
+        },
+        20);
+    // A backlog that does not open is waited for a while only.
+    auto logOpen = HeldFor([this] { return State() == PND_BACKLOG; }, 20);
+    Do(
+        "the backlog after the load", [&, logOpen] { return ++waitedForLog >= 300 || logOpen(); },
+        [&] {
           logAfter = Presented();
           // (The view is left before the run ends: the next run starts
           // without it.)
-          if (Scene().m_nPendingState == PND_BACKLOG) {
-            closeLog();
-            phase = kClosingAfter;
-            return;
+          if (State() == PND_BACKLOG) {
+            closing = true;
+            RightClick(kTextArea);
           }
-          phase = kDone;
-          Finish();
-          return;
-        case kClosingAfter:
-          if (!Settled(n, InClickWait())) return;
-          phase = kDone;
-          Finish();
-          return;
-        case kDone:
-          return;
-      }
-    };
-    exitCode = RunMain();
-    EXPECT_EQ(exitCode, 0);
-    ASSERT_EQ(phase, kDone) << "state " << Scene().m_nPendingState << " in phase " << phase << "; " << Texts(fake.boxes);
+        },
+        400);
+    DoSettled("the view closed", [&] { return !closing || ClickWait(); }, {}, 12);
+    PlayCase();
+    ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
     ASSERT_GT(GreenInk(logBefore), 1000) << "the backlog showed nothing before the save";
     EXPECT_LT(waitedForLog, 300) << "the backlog did not open after the load";
     EXPECT_EQ(GreenDiffers(logAfter, logBefore), 0) << "the backlog after the load is not the one before the save";

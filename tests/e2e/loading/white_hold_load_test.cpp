@@ -7,9 +7,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/text.h"
 #include "tests/e2e/play_driver.h"
+#include "tests/e2e/sample_window.h"
 
 namespace {
 
@@ -21,15 +23,16 @@ struct WhiteHoldLoad : kvtest::PlayDriver, ::testing::WithParamInterface<bool> {
   // With snow falling in the scene (the weather goes on after the load).
   bool Snow() const { return GetParam(); }
   void WriteStory() {
-    const char* lines[] = {
-        "::START", "", "mode(0)", "saveenable()", "loadenable()", "mode(1)", "fnt(24,0xFFFFFF,2,0x101018)", "wnd(1)",
-        "wnd(0,2,12,420)", "wnd(0,1,1000,170)", "wnd(0,6,\"msgwnd\",0,0)", "wnd(0,4,36,8,8,1,5,34)",
+    std::vector<std::string> lines = {"::START", "", "mode(0)", "saveenable()", "loadenable()", "mode(1)",
+                                      "fnt(24,0xFFFFFF,2,0x101018)", "wnd(1)"};
+    for (const std::string& l : kvtest::SampleWindow::Lines()) lines.push_back(l);
+    lines.insert(lines.end(), {
         "wnd(0,7,\"cur_page\",-1,-1)", "wnd(0,8,\"cur_line\")", "wnd(0,9,\"sb_quicksave\",\"quicksave\",652,6)",
         "wnd(0,9,\"sb_quickload\",\"quickload\",718,6)", "spr(3)", "bgon(\"bg01\",0,0)", "ud(0)", "fall(0)",
         "[]はじめのページ。", "wout(500)", "[]しろいページ。", "var(%idle)", "^wh(%idle==0)", "wait(1000)", "^endw",
-        "::END"};
+        "::END"});
     std::string story;
-    for (const char* l : lines) story += (Snow() && std::string(l) == "fall(0)" ? std::string("fall(1)") : std::string(l)) + "\r\n";
+    for (const std::string& l : lines) story += (Snow() && l == "fall(0)" ? std::string("fall(1)") : l) + "\r\n";
     ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", pl::Utf8ToCp932(story)));
   }
 };

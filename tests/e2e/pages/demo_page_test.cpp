@@ -505,12 +505,6 @@ std::vector<std::uint32_t> StagedBitmap(const std::string& folder, const char* n
   return px;
 }
 
-bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
-  for (int c = 0; c < 3; ++c)
-    if (std::abs(Channel(a, c) - Channel(b, c)) > tolerance) return false;
-  return true;
-}
-
 // At the first page's wait the save key opens the save screen over the
 // page, drawn from the game's own pictures; the first slot, chosen and
 // answered yes, is written with a thumbnail of the page the screen opened
@@ -597,11 +591,11 @@ TEST_F(DemoPage, TheSaveScreenOpensAndWritesASlotWithTheThumbnail) {
   ASSERT_EQ(back.size(), static_cast<std::size_t>(kW) * kH) << "save_bk.bmp is not a 1024 x 600 24-bit picture";
   int off = 0, checked = 0;
   for (int y = 380; y < 590; y += 5)
-    for (int x = 20; x < 500; x += 5, ++checked) off += Near(screen.At(x, y), back[static_cast<std::size_t>(y) * kW + x], 2) ? 0 : 1;
+    for (int x = 20; x < 500; x += 5, ++checked) off += kvtest::NearColour(screen.At(x, y), back[static_cast<std::size_t>(y) * kW + x], 2) ? 0 : 1;
   EXPECT_EQ(off, 0) << off << " of " << checked << " background pixels differ";
   // The slot bars are drawn over it from the cells: the first bar's
   // middle is not the background there.
-  EXPECT_FALSE(Near(screen.At(slotBar.x, slotBar.y + 12), back[static_cast<std::size_t>(slotBar.y + 12) * kW + slotBar.x], 2));
+  EXPECT_FALSE(kvtest::NearColour(screen.At(slotBar.x, slotBar.y + 12), back[static_cast<std::size_t>(slotBar.y + 12) * kW + slotBar.x], 2));
 
   // The slot and its thumbnail: the page the screen opened over, at half
   // size (each pixel near the mean of its four).
@@ -619,7 +613,7 @@ TEST_F(DemoPage, TheSaveScreenOpensAndWritesASlotWithTheThumbnail) {
         for (int k = 0; k < 4; ++k) sum += Channel(page.At(2 * x + (k & 1), 2 * y + (k >> 1)), c);
         mean |= static_cast<std::uint32_t>(sum / 4) << (8 * c);
       }
-      far += Near(thumb[static_cast<std::size_t>(y) * kThumbnailWidth + x], mean, 6) ? 0 : 1;
+      far += kvtest::NearColour(thumb[static_cast<std::size_t>(y) * kThumbnailWidth + x], mean, 6) ? 0 : 1;
     }
   EXPECT_LT(far, samples / 50) << far << " of " << samples << " thumbnail pixels are not the page's";
 }

@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "scene/pending.h"
 #include "tests/e2e/scene_script_fixture.h"
+#include "tests/e2e/sample_window.h"
 
 namespace {
 
@@ -24,13 +25,8 @@ using kvtest::Picture;
 
 constexpr std::uint32_t kScene = 0xA04020;  // ev2, the picture the page opens on
 constexpr std::uint32_t kFrame = 0x404040;  // the window's frame picture
-constexpr int kWinX = 12, kWinY = 420, kWinW = 1000, kWinH = 170;
-
-bool Near(std::uint32_t p, std::uint32_t q) {
-  for (int shift : {0, 8, 16})
-    if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > 2) return false;
-  return true;
-}
+constexpr int kWinX = kvtest::SampleWindow::kX, kWinY = kvtest::SampleWindow::kY, kWinW = kvtest::SampleWindow::kW,
+              kWinH = kvtest::SampleWindow::kH;
 
 struct FadeCase {
   const char* what;
@@ -66,11 +62,9 @@ TEST_P(FadeThenWindow, ThePageShowsTheSceneAndTheFrame) {
   MakeBackground("ev2.bmp", "FFA04020");
   MakePicture("frame.abm", "variant 32\nsize 1000 170\nfill 170000 FF404040\n");
   MakePicture("fog.abm", "variant 32\nsize 1024 600\nfill 614400 80FFFFFF\n");
-  std::vector<std::string> s = {"var(%page)", "spr(3)", "fnt(24,0xFFFFFF,0,0)", "wnd(1)",
-                                "wnd(0,2," + std::to_string(kWinX) + "," + std::to_string(kWinY) + ")",
-                                "wnd(0,1," + std::to_string(kWinW) + "," + std::to_string(kWinH) + ")",
-                                "wnd(0,6,\"frame\",0,0)", "wnd(0,4,36,8,8,1,5,34)", "bgon(\"bga\",0,0)", "ud(0)",
-                                "wndon(0)"};
+  std::vector<std::string> s = {"var(%page)", "spr(3)", "fnt(24,0xFFFFFF,0,0)", "wnd(1)"};
+  for (const std::string& l : kvtest::SampleWindow::Lines("frame")) s.push_back(l);
+  s.insert(s.end(), {"bgon(\"bga\",0,0)", "ud(0)", "wndon(0)"});
   s.insert(s.end(), GetParam().lines.begin(), GetParam().lines.end());
   for (const char* l : {"wndoff(200)", "wout(800)", "cgon(\"ev2\",0,0)", "choff(-1)", "win(1000)"}) s.push_back(l);
   if (GetParam().wndon) s.push_back("wndon(300)");
@@ -107,7 +101,7 @@ TEST_P(FadeThenWindow, ThePageShowsTheSceneAndTheFrame) {
   std::uint32_t firstFrame = kFrame;
   for (int y = kWinY + 100; y < kWinY + kWinH; ++y)
     for (int x = kWinX; x < kWinX + kWinW; ++x)
-      if (!Near(pic.Rgb(x, y), kFrame) && frameOff++ == 0) firstFrame = pic.Rgb(x, y);
+      if (!kvtest::NearColour(pic.Rgb(x, y), kFrame) && frameOff++ == 0) firstFrame = pic.Rgb(x, y);
   EXPECT_EQ(frameOff, 0) << "frame pixels off its colour, e.g. " << std::hex << firstFrame;
 }
 

@@ -1,159 +1,33 @@
-// Pages the sample game's window meets where its own story does not go, in
-// a START of the test's own that makes the window exactly as the sample's
-// START does (its frame, five rows under the name plate, its cursors and
-// buttons), over a black scene:
+// Pages the sample game's window meets where its own story does not go
+// (the story and the window's reading in tests/e2e/pages/long_speech.h):
 // - a speech longer than the rows left waits for a click mid-line; the
 //   rest comes on a page of its own, under the plate of the line's own
 //   speaker (the plate of a page known to be that speaker's);
 // - that wait keeps its page through hiding and showing the window,
-//   through the backlog view and the settings screen, and a quick save taken there loads into the
-//   same wait: the same window and backlog, and the rest of the line on
-//   the next click, as it came before the save;
+//   through the backlog view and the settings screen;
 // - a page that opens without a name has no plate over its top row, before
 //   and after a redraw, and a speaker after it starts a page of its own;
 // - a choice list that does not fit the rows left starts a page of its own
 //   inside the window, and its choices can be taken;
-// - a run the player quits with the backlog view open leaves the next run
-//   of the program in the same process as the first: the view opens and
-//   closes on the wheel and the right click, and the menu's title item
-//   asks its question.
+// - the line before a choice is in the read colour on the second pass.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "engine/scene_interface.h"
-#include "tests/e2e/play_driver.h"
+#include "tests/e2e/pages/long_speech.h"
 
 namespace {
 
+using kvtest::LongSpeech;
 using kvtest::Picture;
 using kvtest::Rect;
 
-// The sample's window (START: at 12,420, 1000 x 170, text from 36,8, rows
-// 32 pixels apart, five rows) and its name plate (260 x 60, laid from 6
-// pixels left of the window and 21 above it).
-constexpr int kWinX = 12, kWinY = 420, kRowX = kWinX + 36, kRow0Y = kWinY + 8, kPitchY = 32, kRows = 5;
-constexpr Rect kPlate{kWinX - 6, kWinY - 21, 260, 60};
-constexpr Rect kWindowArea{kWinX - 6, kWinY - 21, 1006, 170 + 21};
-// Where the pointer rests while a picture is taken: on no button.
-constexpr pl::Point kRest{300, 560};
-
-const char kLong[] = "あいうえおかきくけこさしすせそたちつて";  // 19 characters
-std::string Long(int times) {
-  std::string s;
-  for (int i = 0; i < times; ++i) s += kLong;
-  return s;
-}
-
-// The sample's START up to its jump to the title, with the read colour
-// switched off unless asked for (a page loaded again is compared with
-// itself as first shown), then the test's own lines over a black scene.
-std::string StartScript(const std::vector<std::string>& body, bool readColour = false) {
-  std::ifstream in(std::string(KIVZO_SOURCE_DIR) + "/demo/scripts/START.txt", std::ios::binary);
-  std::string out, line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("^go(", 0) == 0 || line == "::END") break;
-    if (line == "readal(1)" && !readColour) line = "readal(0)";
-    out += line + "\r\n";
-  }
-  for (const char* l : {"fill(0,0,0)", "ud(0)", "wndon(0)"}) out += std::string(l) + "\r\n";
-  for (const std::string& l : body) out += l + "\r\n";
-  out += "var(%idle)\r\n^wh(%idle==0)\r\nwait(1000)\r\n^endw\r\n::END\r\n";
-  return pl::Utf8ToCp932(out);
-}
-
-bool White(std::uint32_t p) {
-  return kvtest::ChannelOf(p, 0) > 160 && kvtest::ChannelOf(p, 1) > 160 && kvtest::ChannelOf(p, 2) > 160;
-}
-// The window's buttons stand in the top row from here on.
-constexpr int kButtonsX = kWinX + 454;
-// Pixels of row r (from x on) in the colour of text read before (0xFFFFA8
-// as a GDI colour: red A8, green and blue FF).
-int ReadInk(const Picture& pic, int row, int fromX) {
-  int n = 0;
-  for (int y = kRow0Y + row * kPitchY; y < kRow0Y + (row + 1) * kPitchY; ++y)
-    for (int x = fromX; x < kWinX + 1000; ++x) n += kvtest::NearColour(pic.At(x, y), 0xA8FFFF, 6) ? 1 : 0;
-  return n;
-}
-
-// Text ink (white, grey or the read colour) in row r from x on (in the top
-// row up to the buttons).
-int RowInk(const Picture& pic, int row, int fromX) {
-  int n = 0;
-  const int toX = row == 0 ? kButtonsX : kWinX + 1000;
-  for (int y = kRow0Y + row * kPitchY; y < kRow0Y + (row + 1) * kPitchY && y < kvtest::kScreenH; ++y)
-    for (int x = fromX; x < toX; ++x) n += White(pic.At(x, y)) ? 1 : 0;
-  return n;
-}
-// The top row's own part: right of the plate.
-int RowFrom(int row) { return row == 0 ? kPlate.x + kPlate.w + 4 : kRowX; }
-
-bool Inside(int x, int y, const Rect& r) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
-// Pixels of `area` (outside `skip`) that differ between the pictures.
-int Differ(const Picture& a, const Picture& b, Rect area, const std::vector<Rect>& skip = {}) {
-  if (a.Empty() || b.Empty()) return area.w * area.h;
-  int n = 0;
-  for (int y = area.y; y < area.y + area.h; ++y)
-    for (int x = area.x; x < area.x + area.w; ++x) {
-      bool skipped = false;
-      for (const Rect& r : skip) skipped = skipped || Inside(x, y, r);
-      if (!skipped && (a.At(x, y) & 0xFFFFFF) != (b.At(x, y) & 0xFFFFFF)) ++n;
-    }
-  return n;
-}
-
-struct LongSpeech : kvtest::PlayDriver {
-  void Start(const std::vector<std::string>& body, bool readColour = false) {
-    ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", StartScript(body, readColour)));
-  }
-  bool MidLineWait() {
-    return Engine() && !ScreenOpen() && State() == PND_PROMPT_PAGE && Scene().m_Ops[0].code == kTextRevealOp;
-  }
-  // The two click-wait cursors blink: their places are left out of a
-  // compare.
-  std::vector<Rect> Cursors() {
-    const CTextWindow* w = Engine()->Tables().CurrentWindow();
-    if (!w) return {};
-    return {{w->m_nX + w->m_nPromptCursorX - 4, w->m_nY + w->m_nPromptCursorY - 4, 40, 40},
-            {w->m_nX + w->m_nPageCursorX - 4, w->m_nY + w->m_nPageCursorY - 4, 40, 40}};
-  }
-  // Waits until `ready` has held a while with the pointer at rest, then
-  // keeps the picture (and the cursors' places).
-  void Look(const std::string& what, std::function<bool()> ready, Picture* out, std::vector<Rect>* cursors = nullptr) {
-    Do(what + " (pointer at rest)", ready, [this] { Move(kRest); });
-    DoSettled(what, std::move(ready), [this, out, cursors] {
-      *out = Presented();
-      if (cursors) *cursors = Cursors();
-    }, 30);
-  }
-  void ClickOn(const std::string& what, std::function<bool()> ready) {
-    DoSettled(what, std::move(ready), [this] { Click(kTextArea); }, 10);
-  }
-  // The line-end wait of the page whose text holds `utf8`.
-  std::function<bool()> WaitOn(const char* utf8) {
-    return [this, utf8] { return ClickWait() && PageHas(utf8); };
-  }
-};
-
-// The pages of the long speeches, with the page that is known to be ミナ's.
-const std::vector<std::string> kSpeeches = {
-    "[ソラ]「みじかい。」",
-    "[ミナ]「" + Long(4) + "ミナのつづき。」",
-    "",
-    "[ミナ]「ミナだけのページ。」",
-    "",
-    "[ミナ]「" + Long(7) + "おわりながいつづき。」",
-    "",
-};
-
 TEST_F(LongSpeech, TheRestComesUnderTheSpeakersPlateAndTheWaitKeepsItsPage) {
-  Start(kSpeeches);
+  Start(Speeches());
   Picture sora, first, hiddenAndShown, afterLog, afterSettings, rest, mina, firstRest;
   std::vector<Rect> cursors;
   Look("ソラ's line", WaitOn("みじかい"), &sora);
@@ -198,48 +72,6 @@ TEST_F(LongSpeech, TheRestComesUnderTheSpeakersPlateAndTheWaitKeepsItsPage) {
   }
 }
 
-TEST_F(LongSpeech, AQuickSaveAtTheFullPageLoadsIntoTheSameWait) {
-  Start(kSpeeches);
-  Picture first, rest, loaded, loadedRest, log, loadedLog;
-  std::vector<Rect> cursors, restCursors;
-  auto lookAtBacklog = [this](const std::string& what, Picture* out) {
-    Do("open the backlog " + what, [this] { return MidLineWait(); }, [this] {
-      Move(kRest);
-      fake.InjectWheel(1);
-    });
-    Look("the backlog " + what, [this] { return State() == PND_BACKLOG; }, out);
-    Do("close it", [] { return true; }, [this] { RightClick(kRest); });
-  };
-  ClickOn("past ソラ's line", WaitOn("みじかい"));
-  Look("the full page", [this] { return MidLineWait(); }, &first, &cursors);
-  lookAtBacklog("before the save", &log);
-  auto at = std::make_shared<pl::Point>();
-  DoSettled("quick save", [this, at] { return MidLineWait() && WindowButton("quicksave", at.get()); },
-            [this, at] { Click(*at); });
-  DoSettled("saved", [this] { return MidLineWait(); }, {}, 30);
-  ClickOn("on to the rest", [this] { return MidLineWait(); });
-  Look("the rest", WaitOn("ミナのつづき"), &rest, &restCursors);
-  ClickOn("on to ミナ's page", WaitOn("ミナのつづき"));
-  DoSettled("quick load", [this, at] { return ClickWait() && PageHas("ミナだけ") && WindowButton("quickload", at.get()); },
-            [this, at] { Click(*at); });
-  AnswerYes("the quick load's question");
-  Look("the loaded full page", [this] { return MidLineWait(); }, &loaded);
-  lookAtBacklog("after the load", &loadedLog);
-  ClickOn("on to the rest after the load", [this] { return MidLineWait(); });
-  Look("the rest after the load", WaitOn("ミナのつづき"), &loadedRest);
-  Play();
-  ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
-  ASSERT_GT(RowInk(first, 4, kRowX), 100);
-  EXPECT_EQ(Differ(loaded, first, kWindowArea, cursors), 0) << "the loaded wait is not the full page as it was";
-  // The backlog holds the page's lines, the one being read whole.
-  const Rect lines{40, 60, 850, 530};
-  ASSERT_GT(log.Lit(lines), 100);
-  EXPECT_EQ(Differ(loadedLog, log, lines), 0) << "the backlog after the load is not as before the save";
-  ASSERT_GT(RowInk(rest, 1, kRowX), 100);
-  EXPECT_EQ(Differ(loadedRest, rest, kWindowArea, restCursors), 0)
-      << "the click after the load does not bring the rest of the line as before";
-}
-
 TEST_F(LongSpeech, APageWithoutANameHasNoPlate) {
   Start({"はじめは語り。", "[ミナ]「そのあとミナ。」", "", "[ミナ]「ミナだけのページ。」", ""});
   Picture narration, shownAgain, after, mina;
@@ -269,19 +101,9 @@ TEST_F(LongSpeech, APageWithoutANameHasNoPlate) {
 TEST_F(LongSpeech, AChoiceListThatDoesNotFitStartsAPageOfItsOwn) {
   Start({"[ソラ]「" + Long(5) + "」", "/いちばん/にばん//", "%pick=%reg", "[ミナ]「えらんだ。」", ""});
   Picture choosing;
-  auto second = std::make_shared<pl::Point>();
   ClickOn("past the speech", WaitOn("あいう"));
   Look("the choices", [this] { return Choosing(); }, &choosing);
-  Do("point at the second choice",
-     [this, second] {
-       const CTextWindow* w = Engine()->Tables().CurrentWindow();
-       if (!w || Engine()->Text().ChoiceCount() < 2) return false;
-       const ChoiceRecord& r = Engine()->Text().Choice(1);
-       *second = {w->m_nX + r.m_nX + 8, w->m_nY + r.m_nY + r.m_nHeight / 2};
-       return true;
-     },
-     [this, second] { Move(*second); });
-  DoSettled("take the second choice", [this] { return Choosing(); }, [this, second] { Click(*second); }, 10);
+  Choose("the second choice", 1);
   std::int32_t pick = -1;
   Do("the line after the choice", WaitOn("えらんだ"), [this, &pick] { pick = Var("pick"); });
   Play();
@@ -308,17 +130,7 @@ TEST_F(LongSpeech, TheLineBeforeAChoiceIsReadOnTheSecondPass) {
     Do("hide the window", [] { return true; }, [this] { RightClick(kRest); });
     DoSettled("hidden", [this] { return Choosing(); }, [this] { RightClick(kRest); }, 20);
     Look("the choice, shown again", [this] { return Choosing(); }, &pass[i]);
-    auto first = std::make_shared<pl::Point>();
-    Do("point at the first choice",
-       [this, first] {
-         const CTextWindow* w = Engine()->Tables().CurrentWindow();
-         if (!w || Engine()->Text().ChoiceCount() < 1) return false;
-         const ChoiceRecord& r = Engine()->Text().Choice(0);
-         *first = {w->m_nX + r.m_nX + 8, w->m_nY + r.m_nY + r.m_nHeight / 2};
-         return true;
-       },
-       [this, first] { Move(*first); });
-    DoSettled("take the first choice", [this] { return Choosing(); }, [this, first] { Click(*first); }, 10);
+    Choose("the first choice", 0);
   }
   Do("the end", WaitOn("おわり"));
   Play();
@@ -326,87 +138,6 @@ TEST_F(LongSpeech, TheLineBeforeAChoiceIsReadOnTheSecondPass) {
   EXPECT_GT(RowInk(pass[0], 1, kRowX), 100) << "the line is not shown on the first pass";
   EXPECT_EQ(ReadInk(pass[0], 1, kRowX), 0) << "the line is in the read colour on its first pass";
   EXPECT_GT(ReadInk(pass[1], 1, kRowX), 100) << "the line is not in the read colour on its second pass";
-}
-
-// A voice given by `cvon` to a line of the saved page is still that line's
-// in the backlog after the load: the backlog page looks as it did before
-// the save (the voiced lines in their own colour), and a click on the line
-// plays its voice.
-TEST_F(LongSpeech, ACvonVoiceOfTheLoadedPageStaysInTheBacklog) {
-  Start({"cv(\"mwd\")", "cvon(\"sor001\")", "[ソラ]「ソラのこえ。」", "[ミナ]「\\C005ミナのこえ。」", "",
-         "[ミナ]「つぎのページ。」", ""});
-  Picture logBefore, logAfter;
-  std::size_t heardBefore = 0;
-  auto at = std::make_shared<pl::Point>();
-  auto lookAtBacklog = [this](const std::string& what, Picture* out) {
-    Do("open the backlog " + what, WaitOn("ミナのこえ"), [this] {
-      Move(kRest);
-      fake.InjectWheel(1);
-    });
-    Look("the backlog " + what, [this] { return State() == PND_BACKLOG; }, out);
-  };
-  ClickOn("past ソラ's line", WaitOn("ソラのこえ"));
-  lookAtBacklog("before the save", &logBefore);
-  Do("close it", [] { return true; }, [this] { RightClick(kRest); });
-  DoSettled("quick save", [this, at] { return WaitOn("ミナのこえ")() && WindowButton("quicksave", at.get()); },
-            [this, at] { Click(*at); });
-  DoSettled("saved", WaitOn("ミナのこえ"), {}, 30);
-  ClickOn("on to the next page", WaitOn("ミナのこえ"));
-  DoSettled("quick load", [this, at] { return WaitOn("つぎのページ")() && WindowButton("quickload", at.get()); },
-            [this, at] { Click(*at); });
-  AnswerYes("the quick load's question");
-  DoSettled("the loaded page", WaitOn("ミナのこえ"), {}, 30);
-  lookAtBacklog("after the load", &logAfter);
-  // ソラ's record: the first of the page, its name on the history window's
-  // first text row and its text on the next.
-  Do("click ソラ's line", [] { return true; }, [this, &heardBefore] {
-    heardBefore = heard[2].size();
-    Click({200, 76 + 40});
-  });
-  DoSettled("its voice", [this] { return State() == PND_BACKLOG; }, {}, 30);
-  Play();
-  ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
-  const Rect lines{40, 60, 850, 530};
-  int voiced = 0;
-  for (int y = lines.y; y < lines.y + lines.h; ++y)
-    for (int x = lines.x; x < lines.x + lines.w; ++x) voiced += kvtest::NearColour(logBefore.At(x, y), 0x00FF00, 40) ? 1 : 0;
-  ASSERT_GT(voiced, 200) << "the backlog before the save shows no voiced line";
-  EXPECT_EQ(Differ(logAfter, logBefore, lines), 0) << "the backlog after the load is not as before the save";
-  bool played = false;
-  for (std::size_t i = heardBefore; i < heard[2].size(); ++i) played = played || heard[2][i].find("sor001") != std::string::npos;
-  EXPECT_TRUE(played) << "a click on ソラ's line after the load did not play its voice; heard: " << HeardList(2);
-}
-
-TEST_F(LongSpeech, QuittingWithTheBacklogOpenLeavesTheNextRunAsTheFirst) {
-  Start({"[ソラ]「いちばん。」", "[ミナ]「にばん。」", ""});
-  Picture log[2];
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run == 0 ? "the first run" : "the second run");
-    steps.clear();
-    ClickOn("past ソラ's line", WaitOn("いちばん"));
-    Do("open the backlog", WaitOn("にばん"), [this] {
-      Move(kRest);
-      fake.InjectWheel(1);
-    });
-    Look("the backlog", [this] { return State() == PND_BACKLOG; }, &log[run]);
-    // The first run is quit with the view open.
-    if (run == 1) {
-      Do("close it", [] { return true; }, [this] { RightClick(kRest); });
-      DoSettled("the page again", WaitOn("にばん"), [this] { fake.InjectMenuChoice(IDM_TITLE); }, 20);
-      Do("the title question", [this] { return QuestionOpen(); });
-      AnswerYes("the title question's yes");
-    }
-    Play();
-    ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
-    EXPECT_EQ(exitCode, 0);
-  }
-  // The history window with both lines, the same in both runs.
-  const Rect lines{40, 60, 850, 530};
-  int ink = 0;
-  for (int y = lines.y; y < lines.y + lines.h; ++y)
-    for (int x = lines.x; x < lines.x + lines.w; ++x) ink += White(log[0].At(x, y)) ? 1 : 0;
-  ASSERT_GT(ink, 200) << "the first run's backlog shows no lines";
-  EXPECT_EQ(Differ(log[1], log[0], kvtest::kWholeScreen), 0) << "the second run's backlog is not as the first's";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "scene/pending.h"
 #include "tests/e2e/scene_script_fixture.h"
+#include "tests/e2e/sample_window.h"
 
 namespace {
 
@@ -21,14 +22,8 @@ using kvtest::Picture;
 
 constexpr std::uint32_t kFrame = 0x404040;  // the window's frame picture
 constexpr std::uint32_t kPlate = 0xC0A080;  // the plate's solid top rows
-constexpr int kWinX = 12, kWinY = 420, kWinW = 1000, kWinH = 170;
-constexpr int kPlateW = 260, kPlateH = 60, kPlateSolid = 20;
-
-bool Near(std::uint32_t p, std::uint32_t q) {
-  for (int shift : {0, 8, 16})
-    if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > 2) return false;
-  return true;
-}
+constexpr int kWinX = kvtest::SampleWindow::kX, kWinY = kvtest::SampleWindow::kY;
+constexpr int kPlateW = kvtest::SampleWindow::kPlateW, kPlateH = kvtest::SampleWindow::kPlateH, kPlateSolid = 20;
 
 struct NamePlateFrame : kvtest::SceneScript {};
 
@@ -44,11 +39,10 @@ TEST_F(NamePlateFrame, TheFrameShowsThroughTheClearPartOfThePlate) {
   MakePicture("namewnd1.abm", plate);
   MakePicture("namecell1.bmp", "variant 24\nsize " + std::to_string(kPlateW) + " " + std::to_string(kPlateH) +
                                    "\nfill " + std::to_string(kPlateW * kPlateH) + " FF404040\n");
-  startScript = pl::Utf8ToCp932(Script(
-      {"var(%page)", "spr(3)", "fnt(24,0xFFFFFF,0,0)", "wnd(1)",
-       "wnd(0,2," + std::to_string(kWinX) + "," + std::to_string(kWinY) + ")",
-       "wnd(0,1," + std::to_string(kWinW) + "," + std::to_string(kWinH) + ")", "wnd(0,6,\"frame\",0,0)",
-       "wnd(0,4,36,8,8,1,5,34)", "bgon(\"bga\",0,0)", "ud(0)", "wndon(0)", "%page=1", "[ミナ]「あいうえお。」"}));
+  std::vector<std::string> lines = {"var(%page)", "spr(3)", "fnt(24,0xFFFFFF,0,0)", "wnd(1)"};
+  for (const std::string& l : kvtest::SampleWindow::Lines("frame")) lines.push_back(l);
+  lines.insert(lines.end(), {"bgon(\"bga\",0,0)", "ud(0)", "wndon(0)", "%page=1", "[ミナ]「あいうえお。」"});
+  startScript = pl::Utf8ToCp932(Script(lines));
   std::vector<Picture> pics;
   int since = -1;
   onPump = [&](int n) {
@@ -70,12 +64,12 @@ TEST_F(NamePlateFrame, TheFrameShowsThroughTheClearPartOfThePlate) {
   EXPECT_EQ(exitCode, 0);
   EXPECT_TRUE(OtherBoxes().empty()) << kvtest::Texts(OtherBoxes());
   ASSERT_EQ(pics.size(), 2u) << "the page's click wait was never reached";
-  const int px = kWinX - 6, py = kWinY - 21;
+  const int px = kvtest::SampleWindow::kPlate.x, py = kvtest::SampleWindow::kPlate.y;
   for (std::size_t i = 0; i < pics.size(); ++i) {
     const Picture& pic = pics[i];
     ASSERT_FALSE(pic.Empty());
     // The plate's solid rows, left of where the name is written.
-    EXPECT_TRUE(Near(pic.Rgb(px + 4, py + 3), kPlate)) << i << ": " << std::hex << pic.Rgb(px + 4, py + 3);
+    EXPECT_TRUE(kvtest::NearColour(pic.Rgb(px + 4, py + 3), kPlate)) << i << ": " << std::hex << pic.Rgb(px + 4, py + 3);
     // Under the plate's clear rows inside the window, at its left and
     // right ends (the name is written in its middle): the frame.
     int off = 0;
@@ -84,7 +78,7 @@ TEST_F(NamePlateFrame, TheFrameShowsThroughTheClearPartOfThePlate) {
       for (int x = kWinX; x < px + kPlateW; ++x)
         if (x >= px + 70 && x < px + kPlateW - 40) continue;
         else
-        if (y >= kWinY && !Near(pic.Rgb(x, y), kFrame) && off++ == 0) first = pic.Rgb(x, y);
+        if (y >= kWinY && !kvtest::NearColour(pic.Rgb(x, y), kFrame) && off++ == 0) first = pic.Rgb(x, y);
     EXPECT_EQ(off, 0) << i << ": frame pixels under the plate off its colour, e.g. " << std::hex << first;
   }
 }

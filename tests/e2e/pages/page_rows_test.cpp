@@ -27,6 +27,7 @@
 #include "scene/message_text.h"
 #include "scene/pending.h"
 #include "tests/e2e/scene_script_fixture.h"
+#include "tests/e2e/sample_window.h"
 
 namespace {
 
@@ -34,17 +35,18 @@ using kvtest::Picture;
 using kvtest::Texts;
 using kvtest::Utf8;
 
-// The sample game's window: at (12, 420), 1000 x 170, its text from
-// (36, 8), line gap 8 under a 24-pixel font: rows 32 pixels apart, five
-// rows a page. The name plate (260 x 60) is laid from 6 pixels left of the
-// window and 21 above it.
-constexpr int kWinX = 12, kWinY = 420, kHomeX = 36, kHomeY = 8, kPitchY = 8 + 24, kRows = 5;
-constexpr int kPlateX = kWinX - 6, kPlateY = kWinY - 21, kPlateW = 260, kPlateH = 60;
+// The sample game's window (without its frame picture) and its name plate.
+using W = kvtest::SampleWindow;
+constexpr int kWinX = W::kX, kWinY = W::kY, kHomeX = W::kHomeX, kHomeY = W::kHomeY, kPitchY = W::kPitchY,
+              kRows = W::kRows;
+constexpr int kPlateX = W::kPlate.x, kPlateY = W::kPlate.y, kPlateW = W::kPlate.w, kPlateH = W::kPlate.h;
 constexpr int kTextRight = 1000;
-const std::vector<std::string> kWindow = {
-    "fnt(24,0xFFFFFF,0,0)",      "wnd(1)", "wnd(0,2,12,420)", "wnd(0,1,1000,170)",
-    "wnd(0,4,36,8,8,1,5,34)",
-};
+std::vector<std::string> WindowLines() {
+  std::vector<std::string> out = {"fnt(24,0xFFFFFF,0,0)", "wnd(1)"};
+  for (const std::string& l : W::Lines(nullptr)) out.push_back(l);
+  return out;
+}
+const std::vector<std::string> kWindow = WindowLines();
 
 bool Ink(std::uint32_t p) { return Picture::R(p) > 160 && Picture::G(p) > 160 && Picture::B(p) > 160; }
 

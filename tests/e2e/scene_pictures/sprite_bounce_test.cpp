@@ -31,12 +31,6 @@ constexpr int kSprW = 200, kSprH = 300;        // her picture
 constexpr int kClear = 50;                     // clear columns on each side
 constexpr std::uint32_t kBody = 0x30C030;
 
-bool Near(std::uint32_t p, std::uint32_t q) {
-  for (int shift : {0, 8, 16})
-    if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > 2) return false;
-  return true;
-}
-
 constexpr int kColumn = 64;                    // columns of one background tile
 constexpr int kClearTop = 40;                  // clear rows at her top
 
@@ -106,8 +100,8 @@ TEST_P(SpriteBounce, TheBackgroundStaysAndOnlySheMoves) {
           if (got != back) note(wrongOutside, x, y, got);
           continue;
         }
-        if (got != back && !Near(got, kBody)) note(wrongInside, x, y, got);
-        if (Near(got, kBody) != body) differs = true;
+        if (got != back && !kvtest::NearColour(got, kBody)) note(wrongInside, x, y, got);
+        if (kvtest::NearColour(got, kBody) != body) differs = true;
       }
     changed += differs ? 1 : 0;
   };

@@ -17,6 +17,7 @@
 #include "scene/presentation.h"
 #include "tests/e2e/demo_stage.h"
 #include "tests/e2e/process_fixture.h"
+#include "tests/e2e/sample_window.h"
 
 namespace {
 
@@ -154,10 +155,8 @@ void TitleItem::ChooseTitleDuring(const LoopCase& c) {
   CopyStaged("GRP.AOS");
   {
     SCOPED_TRACE(c.what);
-    startScript = std::string("::START\r\n\r\nvar(%t)\r\nmode(1)\r\nfnt(24,0xFFFFFF,2,0x101018)\r\nwnd(1)\r\n"
-                              "wnd(0,2,12,420)\r\nwnd(0,1,1000,170)\r\nwnd(0,6,\"msgwnd\",0,0)\r\n"
-                              "wnd(0,4,36,8,8,1,5,34)\r\n") +
-                  c.lines + "%t=1\r\nwait(100000)\r\n::END\r\n";
+    startScript = std::string("::START\r\n\r\nvar(%t)\r\nmode(1)\r\nfnt(24,0xFFFFFF,2,0x101018)\r\nwnd(1)\r\n") +
+                  kvtest::SampleWindow::Script() + c.lines + "%t=1\r\nwait(100000)\r\n::END\r\n";
     ASSERT_TRUE(kvtest::WriteFile(folder / "txt/TITLE.TXT",
                                   "::START\r\n\r\nvar(%title)\r\n%title=1\r\nwait(100000)\r\n::END\r\n"));
     bool chosen = false, asked = false, endedAtQuestion = false, reachedTitle = false;

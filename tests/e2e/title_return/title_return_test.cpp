@@ -14,6 +14,7 @@
 #include "platform/window.h"
 #include "tests/e2e/play_driver.h"
 #include "tests/e2e/scene_script_fixture.h"
+#include "tests/e2e/sample_window.h"
 
 namespace {
 
@@ -113,7 +114,8 @@ TEST_F(TitleReturn, FromChapterTwosScriptButtonsTheTitleIsAsFirstShown) {
 // two buttons without captions and does nothing else (what the game left
 // must be gone by the engine's own return); the game puts up the case's
 // scene.
-constexpr const char* kStart[] = {
+const std::vector<std::string> kStart = [] {
+  std::vector<std::string> lines = {
     "::START",
     "",
     "title(\"小さな試し\")",
@@ -121,10 +123,9 @@ constexpr const char* kStart[] = {
     "mode(1)",
     "fnt(24,0xFFFFFF,2,0x101018)",
     "wnd(1)",
-    "wnd(0,2,12,420)",
-    "wnd(0,1,1000,170)",
-    "wnd(0,6,\"msgwnd\",0,0)",
-    "wnd(0,4,36,8,8,1,5,34)",
+  };
+  for (const std::string& l : kvtest::SampleWindow::Lines()) lines.push_back(l);
+  lines.insert(lines.end(), {
     "wnd(0,7,\"cur_page\",-1,-1)",
     "wnd(0,8,\"cur_line\")",
     "spr(5)",
@@ -142,7 +143,9 @@ constexpr const char* kStart[] = {
     "gg(0,7,80)",
     "^go(TITLE.START)",
     "::END",
-};
+  });
+  return lines;
+}();
 constexpr const char* kTitle[] = {
     "::START",
     "",
@@ -244,8 +247,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, TitleReturnOfAGame, ::testing::ValuesIn(kCases)
 TEST_F(TitleReturn, ATitleThatDeclaresItsTablesComesUpAfterEveryReturnWithoutABox) {
   std::vector<std::string> start(std::begin(kStart), std::end(kStart));
   start.insert(start.begin() + 3, "var(%round)");
-  std::vector<std::string> title = {"::START", "", "spr(5)", "wnd(1)", "btn(8)", "gg(1)", "wnd(0,2,12,420)",
-                                    "wnd(0,1,1000,170)"};
+  std::vector<std::string> title = {"::START", "", "spr(5)", "wnd(1)", "btn(8)", "gg(1)",
+                                    kvtest::SampleWindow::Lines()[0], kvtest::SampleWindow::Lines()[1]};
   title.insert(title.end(), std::begin(kTitle) + 2, std::end(kTitle));
   // The first round waits for the menu; the second goes back by itself.
   const std::vector<std::string> game = {"::START", "", "%round+=1", "bgon(\"bg03\",0,0)", "ud(0)",

@@ -9,10 +9,12 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/text.h"
 #include "scene/pending.h"
 #include "tests/e2e/play_driver.h"
+#include "tests/e2e/sample_window.h"
 #include "tests/e2e/scene_script_fixture.h"
 
 namespace {
@@ -35,15 +37,16 @@ const CardCase kCases[] = {
 
 struct CardPause : kvtest::PlayDriver, ::testing::WithParamInterface<CardCase> {
   void WriteStory() {
-    const char* lines[] = {
-        "::START", "", "var(%passed)", "mode(0)", "saveenable()", "loadenable()", "mode(1)",
-        "fnt(24,0xFFFFFF,2,0x101018)", "wnd(1)", "wnd(0,2,12,420)", "wnd(0,1,1000,170)", "wnd(0,6,\"msgwnd\",0,0)",
-        "wnd(0,4,36,8,8,1,5,34)", "wnd(0,9,\"sb_calllog\",\"calllog\",586,6)",
+    std::vector<std::string> lines = {"::START", "",       "var(%passed)", "mode(0)",
+                                      "saveenable()", "loadenable()", "mode(1)", "fnt(24,0xFFFFFF,2,0x101018)",
+                                      "wnd(1)"};
+    for (const std::string& l : kvtest::SampleWindow::Lines()) lines.push_back(l);
+    lines.insert(lines.end(), {"wnd(0,9,\"sb_calllog\",\"calllog\",586,6)",
         "wnd(0,9,\"sb_savemenu\",\"savemenu\",784,6)", "wnd(0,9,\"sb_loadmenu\",\"loadmenu\",850,6)", "spr(3)",
         "bgon(\"bg01\",0,0)", "ud(0)", "[]第二章@i", "pause()", "%passed=1", "[]つぎのページ。", "var(%idle)",
-        "^wh(%idle==0)", "wait(1000)", "^endw", "::END"};
+        "^wh(%idle==0)", "wait(1000)", "^endw", "::END"});
     std::string story;
-    for (const char* l : lines) story += std::string(l) + "\r\n";
+    for (const std::string& l : lines) story += l + "\r\n";
     ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", pl::Utf8ToCp932(story)));
   }
 };

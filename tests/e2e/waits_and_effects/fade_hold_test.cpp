@@ -15,6 +15,7 @@
 #include "platform/time.h"
 #include "scene/pending.h"
 #include "tests/e2e/scene_script_fixture.h"
+#include "tests/e2e/sample_window.h"
 
 namespace {
 
@@ -22,20 +23,15 @@ using kvtest::Picture;
 
 constexpr std::uint32_t kScene = 0x2040A0;
 constexpr std::uint32_t kFrame = 0x404040;  // the window's frame picture
-constexpr int kWinX = 12, kWinY = 420, kWinW = 1000, kWinH = 170;
-
-bool Near(std::uint32_t p, std::uint32_t q, int tolerance = 2) {
-  for (int shift : {0, 8, 16})
-    if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > tolerance) return false;
-  return true;
-}
+constexpr int kWinX = kvtest::SampleWindow::kX, kWinY = kvtest::SampleWindow::kY, kWinW = kvtest::SampleWindow::kW,
+              kWinH = kvtest::SampleWindow::kH;
 
 // Pixels of the rectangle (every 3rd) away from the colour, and the first.
 int Off(const Picture& pic, int x0, int y0, int x1, int y1, std::uint32_t colour, std::uint32_t* first) {
   int n = 0;
   for (int y = y0; y < y1; y += 3)
     for (int x = x0; x < x1; x += 3)
-      if (!Near(pic.Rgb(x, y), colour) && n++ == 0) *first = pic.Rgb(x, y);
+      if (!kvtest::NearColour(pic.Rgb(x, y), colour) && n++ == 0) *first = pic.Rgb(x, y);
   return n;
 }
 
@@ -66,11 +62,9 @@ TEST_P(FadeHold, TheTextComesOverTheHeldColour) {
   MakeBackground("bga.bmp", "FF2040A0");
   MakeBackground("bgb.bmp", "FF20A040");
   MakePicture("frame.abm", "variant 32\nsize 1000 170\nfill 170000 FF404040\n");
-  std::vector<std::string> s = {"var(%page)", "spr(3)", "fnt(24,0xFFFFFF,0,0)", "wnd(1)",
-                                "wnd(0,2," + std::to_string(kWinX) + "," + std::to_string(kWinY) + ")",
-                                "wnd(0,1," + std::to_string(kWinW) + "," + std::to_string(kWinH) + ")",
-                                "wnd(0,6,\"frame\",0,0)", "wnd(0,4,36,8,8,1,5,34)", "bgon(\"bga\",0,0)", "ud(0)",
-                                "wait(500)"};
+  std::vector<std::string> s = {"var(%page)", "spr(3)", "fnt(24,0xFFFFFF,0,0)", "wnd(1)"};
+  for (const std::string& l : kvtest::SampleWindow::Lines("frame")) s.push_back(l);
+  s.insert(s.end(), {"bgon(\"bga\",0,0)", "ud(0)", "wait(500)"});
   s.insert(s.end(), c.lines.begin(), c.lines.end());
   s.push_back("%page=1");
   s.push_back("あいうえお。");
@@ -115,10 +109,11 @@ TEST_P(FadeHold, TheTextComesOverTheHeldColour) {
 TEST_F(FadeHoldBack, TheFadeInStartsFromTheHeldBlack) {
   MakeBackground("bga.bmp", "FF2040A0");
   MakePicture("frame.abm", "variant 32\nsize 1000 170\nfill 170000 FF404040\n");
-  startScript = pl::Utf8ToCp932(Script({"var(%page)", "var(%in)", "mode(1)", "spr(3)", "fnt(24,0xFFFFFF,0,0)", "wnd(1)",
-                                        "wnd(0,2,12,420)", "wnd(0,1,1000,170)", "wnd(0,6,\"frame\",0,0)",
-                                        "wnd(0,4,36,8,8,1,5,34)", "bgon(\"bga\",0,0)", "ud(0)", "wait(500)",
-                                        "bout(1000)", "%page=1", "あいうえお。", "bin(1000)", "%in=1", "wait(2000)"}));
+  std::vector<std::string> s = {"var(%page)", "var(%in)", "mode(1)", "spr(3)", "fnt(24,0xFFFFFF,0,0)", "wnd(1)"};
+  for (const std::string& l : kvtest::SampleWindow::Lines("frame")) s.push_back(l);
+  s.insert(s.end(), {"bgon(\"bga\",0,0)", "ud(0)", "wait(500)", "bout(1000)", "%page=1", "あいうえお。", "bin(1000)",
+                     "%in=1", "wait(2000)"});
+  startScript = pl::Utf8ToCp932(Script(s));
   std::vector<int> blue;  // the blue channel above the window, every 5th pump from the page on
   int since = -1, inAt = -1;
   onPump = [&](int n) {

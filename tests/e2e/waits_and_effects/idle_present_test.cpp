@@ -23,6 +23,7 @@
 #include "scene/pending.h"
 #include "tests/e2e/demo_stage.h"
 #include "tests/e2e/process_fixture.h"
+#include "tests/e2e/sample_window.h"
 
 namespace {
 
@@ -298,15 +299,12 @@ TEST_F(IdlePresent, HoverLooksFollowThePointerAndAnExposeRepaintsAll) {
 // ---------------------------------------------------------------- plain wait
 
 // The sample game's window and first scene, then a wait that never ends.
-constexpr const char kPlainWait[] =
+const std::string kPlainWait =
     "::START\r\n"
     "mode(1)\r\n"
     "fnt(24,0xFFFFFF,2,0x101018)\r\n"
-    "wnd(1)\r\n"
-    "wnd(0,2,12,420)\r\n"
-    "wnd(0,1,1000,170)\r\n"
-    "wnd(0,6,\"msgwnd\",0,0)\r\n"
-    "wnd(0,4,36,8,8,1,5,34)\r\n"
+    "wnd(1)\r\n" +
+    kvtest::SampleWindow::Script() +
     "wnd(0,9,\"sb_automode\",\"automode\",454,6)\r\n"
     "wnd(0,9,\"sb_startskip\",\"startskip\",520,6)\r\n"
     "spr(4)\r\n"

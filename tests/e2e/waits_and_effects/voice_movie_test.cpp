@@ -35,6 +35,7 @@
 #include "tests/e2e/demo_stage.h"
 #include "tests/e2e/picture.h"
 #include "tests/e2e/process_fixture.h"
+#include "tests/e2e/sample_window.h"
 
 namespace {
 
@@ -132,13 +133,11 @@ using kvtest::WaitReal;
 
 // The message window at the foot of the screen and the history window over
 // the whole screen, text home (80, 76), 32 pixels a line.
-constexpr const char kWindows[] =
+const std::string kWindows =
     "mode(1)\r\n"
     "fnt(24,0xFFFFFF,0,0)\r\n"
-    "wnd(1)\r\n"
-    "wnd(0,2,12,420)\r\n"
-    "wnd(0,1,1000,170)\r\n"
-    "wnd(0,4,36,8,8,1,5,34)\r\n"
+    "wnd(1)\r\n" +
+    kvtest::SampleWindow::Script(nullptr) +
     "wbl(1,1024,600)\r\n"
     "wbl(2,0,0)\r\n"
     "wbl(4,80,76,8,1,0,30)\r\n";

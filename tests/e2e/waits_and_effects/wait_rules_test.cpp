@@ -13,6 +13,7 @@
 
 #include "platform/text.h"
 #include "tests/e2e/play_driver.h"
+#include "tests/e2e/sample_window.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using kvtest::Rect;
 
 // The first four text rows of the sample's window at (12, 420), above the
 // fifth, where the click-wait cursor of a full page turns.
-constexpr Rect kUpperRows{12, 420, 1000, 134};
+constexpr Rect kUpperRows{kvtest::SampleWindow::kX, kvtest::SampleWindow::kY, kvtest::SampleWindow::kW, 134};
 // Ten kana, twenty times: 200 characters, more than the window's 170.
 std::string LongLine() {
   std::string s;
@@ -39,8 +40,7 @@ struct WaitRules : kvtest::PlayDriver {
   // wait.
   void Start(const std::vector<std::string>& lines) {
     std::string s =
-        "::START\r\n\r\nmode(1)\r\nfnt(24,0xFFFFFF,2,0x101018)\r\nwnd(1)\r\nwnd(0,2,12,420)\r\n"
-        "wnd(0,1,1000,170)\r\nwnd(0,6,\"msgwnd\",0,0)\r\nwnd(0,4,36,8,8,1,5,34)\r\n"
+        "::START\r\n\r\nmode(1)\r\nfnt(24,0xFFFFFF,2,0x101018)\r\nwnd(1)\r\n" + kvtest::SampleWindow::Script() +
         "wnd(0,7,\"cur_page\",-1,-1)\r\nwnd(0,8,\"cur_line\")\r\n"
         "wnd(0,9,\"sb_automode\",\"automode\",454,6)\r\nvar(%page,%first,%second,%idle)\r\n";
     for (const std::string& l : lines) s += l + "\r\n";
@@ -50,23 +50,6 @@ struct WaitRules : kvtest::PlayDriver {
   std::uint32_t Op() { return static_cast<std::uint32_t>(Scene().m_Ops[0].code); }
   // The wait at a full page in the middle of a line: the reveal is not over.
   bool FullPageWait() { return State() == PND_PROMPT_PAGE && Op() == kTextRevealOp && !ScreenOpen(); }
-  // The choice list on show holds these texts.
-  bool ListShows(const std::vector<std::string>& texts) {
-    if (!Choosing() || Engine()->Text().ChoiceCount() != static_cast<int>(texts.size())) return false;
-    for (std::size_t i = 0; i < texts.size(); ++i)
-      if (kvtest::Utf8(Engine()->Text().Choice(static_cast<int>(i)).m_strText) != texts[i]) return false;
-    return true;
-  }
-  pl::Point ChoicePoint(int i) {
-    const CTextWindow* w = Engine()->Tables().CurrentWindow();
-    const ChoiceRecord& r = Engine()->Text().Choice(i);
-    return {w->m_nX + r.m_nX + 8, w->m_nY + r.m_nY + r.m_nHeight / 2};
-  }
-  Rect ChoiceRect(int i) {
-    const CTextWindow* w = Engine()->Tables().CurrentWindow();
-    const ChoiceRecord& r = Engine()->Text().Choice(i);
-    return {w->m_nX + r.m_nX, w->m_nY + r.m_nY, r.m_nWidth, r.m_nHeight};
-  }
   // Pixels of a choice's text in a rectangle, every 2nd pixel: white (the
   // text colour) or the light grey of a choice not highlighted.
   static int TextIn(const Picture& pic, Rect r) {
@@ -78,20 +61,6 @@ struct WaitRules : kvtest::PlayDriver {
         n += kvtest::ChannelOf(p, 0) >= 0xB0 && kvtest::ChannelOf(p, 1) >= 0xB0 && kvtest::ChannelOf(p, 2) >= 0xB0;
       }
     return n;
-  }
-  // Hovers choice `index` of the list that shows `texts`, then clicks it.
-  void Choose(const std::string& what, const std::vector<std::string>& texts, int index,
-              std::function<void()> check = {}) {
-    auto at = std::make_shared<pl::Point>();
-    DoSettled(what, [this, texts] { return ListShows(texts); },
-              [this, at, index, check] {
-                if (check) check();
-                *at = ChoicePoint(index);
-                Move(*at);
-              },
-              30, 60000);
-    Pause(6);
-    Do(what + ": the click", [] { return true; }, [this, at] { Click(*at); });
   }
 };
 
