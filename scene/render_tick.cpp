@@ -191,7 +191,13 @@ void DrawFramePart(const CTextWindow& w, VirtualScreen* target, int x, int y, in
     static VirtualScreen* spare = CreateVirtualScreen();
     if (!spare) return;
     CopyScreenRect(x0, y0, x1 - 1, y1 - 1, x0, y0, target, spare);
-    DrawLayerImage(const_cast<CLayerImage&>(f), fx, fy, spare, 0, 0, 255, 0, 0);
+    // A framed picture's sequence is the window's to move on, not a part's.
+    CLayerImage& drawn = const_cast<CLayerImage&>(f);
+    const std::uint16_t position = drawn.m_nPosition;
+    const std::int32_t shown = drawn.m_nShownFrame;
+    DrawLayerImage(drawn, fx, fy, spare, 0, 0, 255, 0, 0);
+    drawn.m_nPosition = position;
+    drawn.m_nShownFrame = shown;
     CopyScreenRect(x0, y0, x1 - 1, y1 - 1, x0, y0, spare, target);
     return;
   }
