@@ -12,6 +12,7 @@
 #include "engine/script_engine.h"
 #include "engine/script_loader.h"
 #include "engine/system_commands.h"
+#include "framework/box_text.h"
 #include "framework/byte_io.h"
 #include "framework/globals.h"
 #include "framework/sjis.h"
@@ -308,13 +309,28 @@ int LoadGame(SaveGameContext& ctx, int slot, int ask) {
     savefile::ShowBox(SJ("ロードできませんでした。"), SJ("ロード"));
     return 0;
   }
+  // So is a script that no longer has the saved label (an updated game):
+  // the script is read as the saved story would read it, in its mode and
+  // with its variables.
+  ScriptAside script;
+  {
+    ValueList savedVars;
+    for (const SlotValue& v : data.vars) AddSlotValue(savedVars, v);
+    if (!SplitScriptAside(eng, data.file, *source, data.label, data.mode, savedVars, script)) {
+      const std::string label = data.label.empty() ? std::string("START") : data.label;
+      const std::string text = NamedBoxText(label, SJ("ラベルは存在しません。\n")) +
+                               NamedBoxText(data.file, SJ("ファイルのセーブはロードできませんでした。"));
+      savefile::ShowBox(text.c_str(), SJ("ロード"));
+      return 0;
+    }
+  }
 
   // From here on the story state is replaced.
   ctx.scene.BeginRestore();
   RestoreScriptState(eng, data);
   ctx.scene.RestoreSlot(data);
 
-  LoadScriptText(eng, data.file, *source, data.label);
+  EnterScriptAside(eng, script, data.label);
   RestoreScriptPosition(eng, data);
   eng.m_bSceneChanged = 0;
   // A slot keeps no fade to white or black: the loaded scene is not held.

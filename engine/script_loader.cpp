@@ -265,9 +265,18 @@ void MissingScriptBox(std::string_view file) {
 
 namespace {
 
+// The stand-in runs in place of the script: the box says so.
 void MissingLabelBox(const std::string& label, std::string_view file) {
   ScriptBox(NamedBoxText(label, SJ("ラベルは存在しません。\n")) + NamedBoxText(file, SJ("ファイルを無効化します。")),
             SJ("エラー"));
+}
+
+// The stand-in for a missing script or label. Its lines have no line of a
+// source file: a fault met in them is told under the script's name alone,
+// not at a line of the real script that the author would look for in vain.
+void SplitStub(CScriptEngine& eng) {
+  SplitScript(kStubScript, eng.m_nMode, eng.m_Lines, eng.m_Labels, eng.m_Macros, &eng.m_Root.m_Vars);
+  for (ValueNode* n = eng.m_Lines.Head(); n; n = n->next) n->nValue = 0;
 }
 
 // The root frame one line past the label node `at` of the lines in force,
@@ -287,7 +296,12 @@ int LoadScriptFile(CScriptEngine& eng, std::string_view file, std::string_view l
   std::optional<std::string> text = ReadScriptSource(eng.m_strProgramFolder, eng.m_pScriptArc, file);
   if (!text) {
     MissingScriptBox(file);
-    LoadScriptText(eng, file, kStubScript, label);
+    CScriptFrame& root = eng.m_Root;
+    root.m_pLine = nullptr;
+    root.m_pLines = &eng.m_Lines;
+    eng.m_LocalLabels.Clear();
+    SplitStub(eng);
+    PositionPastLabel(eng, eng.m_Labels.Find("START"));
     if (found) *found = false;
     return 1;
   }
@@ -308,31 +322,41 @@ int LoadScriptText(CScriptEngine& eng, std::string_view file, const std::string&
   if (found) *found = at != nullptr;
   if (!at) {
     MissingLabelBox(wanted, file);
-    SplitScript(kStubScript, eng.m_nMode, eng.m_Lines, eng.m_Labels, eng.m_Macros, &root.m_Vars);
+    SplitStub(eng);
     at = eng.m_Labels.Find("START");
   }
   PositionPastLabel(eng, at);
   return 1;
 }
 
-bool EnterScriptText(CScriptEngine& eng, std::string_view file, const std::string& source, std::string_view label) {
-  // Split aside first: the script in force stays whole until the label is
-  // known to be there.
-  ValueList lines, labels;
-  SplitScript(source.c_str(), eng.m_nMode, lines, labels, eng.m_Macros, &eng.m_Root.m_Vars, file);
-  const std::string wanted = LabelOrStart(label);
-  const ValueNode* at = labels.Find(wanted);
-  if (!at) {
-    MissingLabelBox(wanted, file);
-    return false;
-  }
+bool SplitScriptAside(CScriptEngine& eng, std::string_view file, const std::string& source, std::string_view label,
+                      int mode, const ValueList& rootVars, ScriptAside& out) {
+  SplitScript(source.c_str(), mode, out.lines, out.labels, eng.m_Macros, &rootVars, file);
+  return out.labels.Find(LabelOrStart(label)) != nullptr;
+}
+
+void EnterScriptAside(CScriptEngine& eng, ScriptAside& aside, std::string_view label) {
   CScriptFrame& root = eng.m_Root;
   root.m_pLine = nullptr;
   root.m_pLines = &eng.m_Lines;
-  eng.m_Lines.Swap(lines);
-  eng.m_Labels.Swap(labels);
+  eng.m_Lines.Swap(aside.lines);
+  eng.m_Labels.Swap(aside.labels);
   eng.m_LocalLabels.Clear();
-  PositionPastLabel(eng, at);
+  PositionPastLabel(eng, eng.m_Labels.Find(LabelOrStart(label)));
+}
+
+bool EnterScriptText(CScriptEngine& eng, std::string_view file, const std::string& source, std::string_view label) {
+  // Split aside first: the script in force stays whole until the label is
+  // known to be there.
+  ScriptAside aside;
+  if (!SplitScriptAside(eng, file, source, label, eng.m_nMode, eng.m_Root.m_Vars, aside)) {
+    // Nothing is disabled: the story goes on in the script in force.
+    ScriptBox(NamedBoxText(LabelOrStart(label), SJ("ラベルは存在しません。\n")) +
+                  NamedBoxText(file, SJ("ファイルへは移りません。")),
+              SJ("エラー"));
+    return false;
+  }
+  EnterScriptAside(eng, aside, label);
   return true;
 }
 

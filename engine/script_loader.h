@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/value_node.h"
+
 class CArc;
 class CScriptEngine;
-class ValueList;
 struct ValueNode;
 
 // The raw text of a script is at most 4 MB (longer loose files are cut).
@@ -57,10 +58,21 @@ int LoadScriptFile(CScriptEngine& eng, std::string_view file, std::string_view l
 int LoadScriptText(CScriptEngine& eng, std::string_view file, const std::string& text, std::string_view label,
                    bool* found = nullptr);
 // A jump into another script whose text is read: as LoadScriptText when the
-// text has `label`; without it the missing-label box is shown and the
-// script in force stays as it was, at its line (false), so that the story
-// goes on after the jump as after a jump to a missing file.
+// text has `label`; without it a box names the label and the script, and
+// the script in force stays as it was, at its line (false), so that the
+// story goes on after the jump as after a jump to a missing file.
 bool EnterScriptText(CScriptEngine& eng, std::string_view file, const std::string& text, std::string_view label);
+// A script's lines and labels split while the script in force stays whole.
+struct ScriptAside {
+  ValueList lines, labels;
+};
+// Splits `text` of `file` into `out` in script mode `mode` (macros named by
+// "$var" taken from `rootVars`; the macros it defines join the engine's);
+// true when it has `label` (empty: "START"). Nothing in force changes.
+bool SplitScriptAside(CScriptEngine& eng, std::string_view file, const std::string& text, std::string_view label,
+                      int mode, const ValueList& rootVars, ScriptAside& out);
+// Puts a script split aside in force, the root frame one line past `label`.
+void EnterScriptAside(CScriptEngine& eng, ScriptAside& aside, std::string_view label);
 // The box of a script that no source has: "「 NAME 」スクリプトファイルは存在しません。".
 void MissingScriptBox(std::string_view file);
 

@@ -176,18 +176,33 @@ void AnimateCursor(CTextWindow& w, bool pageEnd, CDrawRect& acc) {
 }  // namespace
 
 // The window picture's part inside the rectangle, over what the rectangle
-// holds already. Only the pixel kinds a window picture comes in are drawn;
-// a paletted frame shows through the restored scene.
+// holds already.
 void DrawFramePart(const CTextWindow& w, VirtualScreen* target, int x, int y, int width, int height) {
   const CLayerImage& f = w.m_Frame;
-  if (!f.m_szName[0] || f.m_nWidth <= 0 || f.m_nHeight <= 0) return;
-  if (f.m_nKind != 32 && f.m_nKind != 24) return;
+  if (!f.m_szName[0] || f.m_nWidth <= 0 || f.m_nHeight <= 0 || !target) return;
+  const int fx = w.m_nX + w.m_nFrameX, fy = w.m_nY + w.m_nFrameY;
+  const int x0 = std::max({x, fx, 0}), y0 = std::max({y, fy, 0});
+  const int x1 = std::min({x + width, fx + f.m_nWidth, kScreenWidth});
+  const int y1 = std::min({y + height, fy + f.m_nHeight, kScreenHeight});
+  if (x1 <= x0 || y1 <= y0) return;
+  if (f.m_nKind != 32 && f.m_nKind != 24) {
+    // The other kinds are drawn whole, as the window is, on a spare screen
+    // over a copy of the target, and only the part is taken back.
+    static VirtualScreen* spare = CreateVirtualScreen();
+    if (!spare) return;
+    CopyScreenRect(x0, y0, x1 - 1, y1 - 1, x0, y0, target, spare);
+    // A framed picture's sequence is the window's to move on, not a part's.
+    CLayerImage& drawn = const_cast<CLayerImage&>(f);
+    const std::uint16_t position = drawn.m_nPosition;
+    const std::int32_t shown = drawn.m_nShownFrame;
+    DrawLayerImage(drawn, fx, fy, spare, 0, 0, 255, 0, 0);
+    drawn.m_nPosition = position;
+    drawn.m_nShownFrame = shown;
+    CopyScreenRect(x0, y0, x1 - 1, y1 - 1, x0, y0, spare, target);
+    return;
+  }
   const std::size_t need = static_cast<std::size_t>(f.m_nWidth) * f.m_nHeight;
   if (f.m_Pixels.size() < need) return;
-  const int fx = w.m_nX + w.m_nFrameX, fy = w.m_nY + w.m_nFrameY;
-  const int x0 = std::max(x, fx), y0 = std::max(y, fy);
-  const int x1 = std::min(x + width, fx + f.m_nWidth), y1 = std::min(y + height, fy + f.m_nHeight);
-  if (x1 <= x0 || y1 <= y0) return;
   CBuffer dst = LayerView(target);
   CBuffer src;
   SetupDibHeader(src, f.m_nWidth, 32, f.m_nHeight, const_cast<std::uint32_t*>(f.m_Pixels.data()));

@@ -11,6 +11,7 @@
 #include "framework/app_base.h"
 #include "framework/globals.h"
 #include "framework/path_name.h"
+#include "framework/script_fault.h"
 #include "framework/sjis.h"
 #include "graphics/layer_draw.h"
 #include "platform/file.h"
@@ -236,13 +237,27 @@ std::string MoviePath(const std::string& programFolder, const std::string& name)
   return path;
 }
 
+namespace {
+
+// The movie's line on the standard error names the file as the script does,
+// inside the game's folder; the box (captioned as every warning) names it
+// where it was looked for.
+void WriteMovieFaultLine(const std::string& programFolder, const std::string& path) {
+  std::string named = path.substr(std::min(path.size(), programFolder.size() + 1));
+  std::replace(named.begin(), named.end(), '\\', '/');
+  WriteScriptFaultLine(std::string(SJ("ムービーの読み込みエラーです。\n")) + named, "KIV");
+}
+
+}  // namespace
+
 void CmdAvi(CScriptEngine& eng, CScriptFrame&) {
   BeginWait(PND_MOVIE);
   const std::string path = eng.m_strProgramFolder + "\\" + ScriptArgText(eng, 1) + ".avi";
   if (PlayAvi(GetMainWindowHandle(), &AviDeviceId(), path.c_str()) != 0) {
     // Nothing plays, so nothing would end the wait but a click (and auto
     // mode gives none): the author is told, and the script goes on.
-    ScriptWarning(std::string(SJ("ムービーの読み込みエラーです。\n")) + pl::DisplayPath(path));
+    WriteMovieFaultLine(eng.m_strProgramFolder, path);
+    ShowWarning((std::string(SJ("ムービーの読み込みエラーです。\n")) + pl::DisplayPath(path)).c_str());
     EndMovieWait();
   }
 }
@@ -255,6 +270,8 @@ void StopAviMovie() {
 
 void CmdMovie(CScriptEngine& eng, CScriptFrame&) {
   const std::string path = MoviePath(eng.m_strProgramFolder, ScriptArgText(eng, 1));
+  // The movie screen shows the box of a movie it cannot open.
+  if (!pl::FileExists(path)) WriteMovieFaultLine(eng.m_strProgramFolder, path);
   if (g_pMovieLauncher) g_pMovieLauncher(path, ScriptArgInt(eng, 2), ScriptArgInt(eng, 3));
 }
 

@@ -71,6 +71,8 @@ TEST_F(LineReaderTest, LogicalLinesByKind) {
       {"a speaker name alone is joined to its body", Script({"[太郎]  # who", "こんにちは", "::END"}), 2,
        {Sj("[太郎]こんにちは"), "::END"}},
       {"a name keeps joining in mode 2", Script({"[太郎]あ", "い", "::END"}), 2, {Sj("[太郎]あ\\nい"), "::END"}},
+      {"the empty name of narration joins in mode 2 as well", Script({"[]あ", "い", "う", "::END"}), 2,
+       {Sj("[]あ\\nい\\nう"), "::END"}},
       {"blanks between characters go, the full-width blank stays", Script({"あ い　う", "::END"}), 0,
        {Sj("あい　う"), "::END"}},
       {"escapes are kept", Script({"あ@Nい\\F", "::END"}), 0, {Sj("あ@Nい\\F"), "::END"}},

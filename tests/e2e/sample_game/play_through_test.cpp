@@ -234,7 +234,20 @@ TEST_F(PlayThrough, TheWholeGameFromTheLogoToBothEndingsAndItsScreens) {
      20000);
   // Chapter 1's end: the chime is waited for; on to chapter 2.
   ReadToPage("on to chapter 1's last line", "第一章はここまで");
-  ReadToPage("on to chapter 2", "梅雨だね", {"第二章へ進む"});
+  // Chapter 2's card, then the show of the transitions, which no click
+  // shortens: each kind shows itself, and the show does not keep the player
+  // for long.
+  ReadUntil("on to chapter 2's card",
+            [this] { return State() == PND_PAUSE && !Scene().m_Ops[0].code && PageHas("雨の帰り道"); },
+            {"第二章へ進む"});
+  std::uint32_t showFrom = 0, showTo = 0;
+  Do("past the card", [] { return true; }, [&] {
+    showFrom = fake.manualClock().TickMs();
+    Click(kTextArea);
+  });
+  Do("the transitions shown", [this] { return Var("pick") == 40; },
+     [&] { showTo = fake.manualClock().TickMs(); }, 60000);
+  ReadToPage("on to chapter 2", "梅雨だね");
   std::string rainMusic, rainAmbience;
   Do("the rain", [this] { return ClickWait(); },
      [&] {
@@ -370,6 +383,8 @@ TEST_F(PlayThrough, TheWholeGameFromTheLogoToBothEndingsAndItsScreens) {
   EXPECT_EQ(loadedPage.Differs(savedPage, kAboveWindow), 0) << "the load did not restore the saved picture";
   EXPECT_EQ(autoClicks, 0);
   // Chapter 2's rain and ambience; the endings' music.
+  EXPECT_GT(showTo - showFrom, 10000u) << "the show of the transitions, in ms";
+  EXPECT_LT(showTo - showFrom, 25000u) << "the show of the transitions, in ms";
   EXPECT_TRUE(Starts(rainMusic, "bgm04")) << rainMusic;
   EXPECT_TRUE(Starts(rainAmbience, "env_rain")) << rainAmbience;
   EXPECT_TRUE(Starts(end1Music, "bgm06")) << end1Music;

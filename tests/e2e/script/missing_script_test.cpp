@@ -25,7 +25,8 @@ TEST_F(MissingScript, AJumpOrCallToAScriptOrLabelThatIsNotThereIsToldOnceAndTheS
     const char* caption;
   };
   const char* noFile = "「 NOPE 」スクリプトファイルは存在しません。";
-  const char* noLabel = "「 MISSING 」ラベルは存在しません。\n「 OTHER 」ファイルを無効化します。";
+  // The script in force goes on: nothing is disabled.
+  const char* noLabel = "「 MISSING 」ラベルは存在しません。\n「 OTHER 」ファイルへは移りません。";
   const Case cases[] = {
       {"^go(NOPE)", noFile, "エラー"},
       {"^go(NOPE.START)", noFile, "エラー"},
@@ -85,6 +86,36 @@ TEST_F(MissingScript, AFailedCallLeavesTheOuterCallsReturnAlone) {
   EXPECT_EQ(inner, 1);
   EXPECT_EQ(after, 1) << "the ^ret of SUB went back to START";
   ASSERT_EQ(OtherBoxes().size(), 1u) << Texts(fake.boxes);
+}
+
+// A return into a script that has lost its label (a script edited while the
+// story was in a call) runs the stand-in, an empty script; what it meets
+// is told under the script's name without a line: its lines are no lines
+// of the script's source.
+TEST_F(MissingScript, AFaultOfTheStandInIsNotToldAtALineOfTheScript) {
+  ASSERT_TRUE(kvtest::WriteFile(folder / "txt/CALLER.TXT", "::START\r\n^gsb(SUB)\r\n%after=1\r\n::END\r\n"));
+  ASSERT_TRUE(kvtest::WriteFile(folder / "txt/SUB.TXT", "::START\r\n\r\nwait(1000)\r\n^ret\r\n::END\r\n"));
+  startScript = Script({"var(%after)", "^go(CALLER)"});
+  bool edited = false;
+  int quitAt = -1;
+  onPump = [&](int count) {
+    if (!edited && Engine() && Engine()->Script().m_Root.m_strFile == "SUB") {
+      edited = true;
+      ASSERT_TRUE(kvtest::WriteFile(folder / "txt/CALLER.TXT", "::BEGIN\r\n\r\n%after=2\r\n::END\r\n"));
+    }
+    if (quitAt < 0 && OtherBoxes().size() >= 2) quitAt = count + 30;
+    if (count == quitAt || count == 3000) QuitYes();
+  };
+  testing::internal::CaptureStderr();
+  Run();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(edited);
+  const auto boxes = OtherBoxes();
+  ASSERT_EQ(boxes.size(), 2u) << Texts(fake.boxes);
+  EXPECT_EQ(kvtest::Utf8(boxes[0].text), "「 START 」ラベルは存在しません。\n「 CALLER 」ファイルを無効化します。");
+  EXPECT_EQ(err.find("CALLER:3:"), std::string::npos) << err;
+  EXPECT_NE(err.find("CALLER: [デバッグ] スクリプト CALLER の最後の行を越えました。"), std::string::npos) << err;
 }
 
 TEST_F(MissingScript, WithoutTheStorysFirstScriptTheBoxIsShownAndTheProgramEnds) {

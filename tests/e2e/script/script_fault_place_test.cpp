@@ -63,7 +63,8 @@ TEST_F(ScriptFaultPlace, EachFaultIsWrittenWithItsScriptAndPhysicalLine) {
   });
   ASSERT_TRUE(kvtest::WriteFile(folder / "txt/SUB.TXT",
                                 Lines({"::START", "", "# sub", "nope(2)", "%done==1", "spr(1)", "bgon(\"nothere\",0,0)",
-                                       "seon(\"nosound\",0,0)", "avi(\"nomovie\")", "^ret", "::END"})));
+                                       "seon(\"nosound\",0,0)", "avi(\"nomovie\")", "movie(\"nofilm\",0,0)", "^ret",
+                                       "::END"})));
   // The game's effects archive, which holds another sound than the one named.
   const std::string wav = folder / "other.wav";
   ASSERT_EQ(kvtest::RunCommand(kvtest::ToolPath("gensound") + " wav '" + wav + "' --seconds 0.1"), 0);
@@ -79,7 +80,6 @@ TEST_F(ScriptFaultPlace, EachFaultIsWrittenWithItsScriptAndPhysicalLine) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(Var("done"), -999) << "(the engine is gone after the run)";
-  const std::string movie = pl::Cp932ToUtf8(pl::DisplayPath("K:\\nomovie.avi"));
   const std::vector<std::string> expected = {
       "START:19: [表示文字列が不正です。] []ここに半角3",
       "START:20: [デバッグ] 名前表示指定が不正です。",
@@ -90,10 +90,12 @@ TEST_F(ScriptFaultPlace, EachFaultIsWrittenWithItsScriptAndPhysicalLine) {
       "SUB:5: 不正なオペレータ【==】が指定されています。",
       // A picture the script names that is not there.
       "SUB:7: [ファイルオープンエラー] 不正なグラフィック指定：nothere",
-      // A sound the script names that its archive does not hold, and a
-      // movie that is not there.
+      // A sound the script names that its archive does not hold, and
+      // movies that are not there, named as the script names them (in the
+      // game's folder), under their box's caption.
       "SUB:8: [警告] 「 nosound 」　サウンドファイルオープンに失敗しました。",
-      "SUB:9: ムービーの読み込みエラーです。 " + movie,
+      "SUB:9: [KIV] ムービーの読み込みエラーです。 nomovie.avi",
+      "SUB:10: [KIV] ムービーの読み込みエラーです。 movie/nofilm.mpg",
       // The return from SUB loads START again, and its reading meets them again.
       "START:19: [表示文字列が不正です。] []ここに半角3",
       "START:20: [デバッグ] 名前表示指定が不正です。",

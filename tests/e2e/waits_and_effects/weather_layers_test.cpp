@@ -8,6 +8,7 @@
 // while the player hides and shows the windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -194,6 +195,44 @@ TEST_F(WeatherLayers, FlakesFallAtOneSpeedThroughAFadeToBlack) {
   EXPECT_GT(before, 0.04) << "the flake fell before the fade (pixels a millisecond)";
   EXPECT_GT(during, before * 0.8) << "and during it";
   EXPECT_LT(during, before * 1.25) << "no faster during the fade";
+}
+
+// The fades to and from black darken the scene only: the snow stays at its
+// own strength over the darkening picture, is drawn over the black when
+// the black is reached, and is there at full strength from the first
+// frames of the fade back in.
+TEST_F(WeatherLayers, TheFadesToAndFromBlackLeaveTheSnowAtItsStrength) {
+  // The brightest red channel (snow is white; the scene has no red) and
+  // the pixels still of the scene's full colour.
+  auto brightest = [](const Picture& s) {
+    int m = 0;
+    for (std::uint32_t p : s.px) m = std::max(m, static_cast<int>((p >> 16) & 0xFF));
+    return m;
+  };
+  Picture before, during, black, back;
+  RunScript("fall(1)\r\nwait(1000)\r\n%p=1\r\nbout(1000)\r\n%p=2\r\nwait(2000)\r\n%p=3\r\nbin(1000)\r\n%p=4\r\n"
+            "wait(2000)\r\n",
+            [&](std::int32_t p, std::uint32_t ms) {
+              if (p == 1 && before.px.empty()) before = Presented();
+              if (p == 2 && ms >= 500 && during.px.empty()) during = Presented();
+              if (p == 3 && black.px.empty()) black = Presented();
+              if (p == 4 && ms >= 200 && back.px.empty()) back = Presented();
+              return !back.px.empty();
+            });
+  for (const Picture* s : {&before, &during, &black, &back}) ASSERT_EQ(s->px.size(), static_cast<std::size_t>(kW * kH));
+  const int full = brightest(before);
+  EXPECT_GT(full, 200) << "white snow before the fade";
+  EXPECT_EQ(NotFill(during), kW * kH) << "the scene darkened";
+  // (A flake's soft edge takes a little of what lies under it.)
+  EXPECT_GE(brightest(during), full - 20) << "the snow at its strength over the darkening scene";
+  int scene = 0, lit = 0;
+  for (std::uint32_t px : black.px) {
+    scene += Blue(px) > 0 && (px & 0xFFFF00) == 0 ? 1 : 0;
+    lit += (px & 0xFFFFFF) != 0 ? 1 : 0;
+  }
+  EXPECT_EQ(scene, 0) << "no scene left at the black";
+  EXPECT_GT(lit, 0) << "the snow over the black";
+  EXPECT_GE(brightest(back), full - 20) << "the snow at its strength as the scene comes back";
 }
 
 TEST_F(WeatherLayers, FallZeroFadesTheLayerOutAndEndsIt) {
@@ -502,3 +541,4 @@ TEST_F(WeatherLayers, WithScreenEffectsOffNeitherLayerMovesNorShows) {
 }
 
 }  // namespace
+
