@@ -480,7 +480,7 @@ struct PlayDriver : Process {
               for (int i = 0; i < text.ChoiceCount(); ++i) {
                 const ChoiceRecord& r = text.Choice(i);
                 if (Utf8(r.m_strText) != pick) continue;
-                *point = {w->m_nX + r.m_nX + 8, w->m_nY + r.m_nY + r.m_nHeight / 2};
+                *point = ChoicePoint(i);
                 Move(*point);
                 *state = fake.pumps + 6;
                 return false;

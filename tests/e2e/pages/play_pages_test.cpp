@@ -295,8 +295,7 @@ struct PlayPages : kvtest::PlayDriver {
             const CTextWindow* w = Engine()->Tables().CurrentWindow();
             CMessageText& text = Engine()->Text();
             if (w && pick < text.ChoiceCount()) {
-              const ChoiceRecord& r = text.Choice(pick);
-              *point = {w->m_nX + r.m_nX + 8, w->m_nY + r.m_nY + r.m_nHeight / 2};
+              *point = ChoicePoint(pick);
               Move(*point);
               *clickAt = fake.pumps + 6;
             }
