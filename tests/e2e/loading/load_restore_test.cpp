@@ -558,7 +558,7 @@ struct Area {
   int x, y, w, h;
 };
 constexpr Area kScreen{0, 0, kW, kH};
-constexpr Area kWindow{kWinX, kWinY, 1000, 170};
+constexpr Area kWindow{kWinX, kWinY, kvtest::SampleWindow::kW, kvtest::SampleWindow::kH};
 int GreenDiffers(const Picture& a, const Picture& b, Area r = kScreen) {
   if (a.px.size() != static_cast<std::size_t>(kW) * kH || b.px.size() != a.px.size()) return r.w * r.h;
   int n = 0;
