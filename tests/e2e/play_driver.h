@@ -298,9 +298,68 @@ struct PlayDriver : Process {
   // --- the idioms of a play that looks at pages
   // Where the pointer rests while a picture is taken: on no button.
   static constexpr pl::Point kRest{300, 560};
-  // The line-end wait of the page whose text holds `utf8`.
-  std::function<bool()> WaitOn(const char* utf8) {
-    return [this, utf8] { return ClickWait() && PageHas(utf8); };
+  // The line-end wait of the page whose text holds `utf8` (and not
+  // `without`).
+  std::function<bool()> WaitOn(const char* utf8, const char* without = nullptr) {
+    return [this, utf8, without] { return ClickWait() && PageHas(utf8) && !(without && PageHas(without)); };
+  }
+  // True once `cond` has held for `pumps` pumps in a row.
+  std::function<bool()> HeldFor(std::function<bool()> cond, int pumps) {
+    auto since = std::make_shared<int>(-1);
+    return [this, cond = std::move(cond), pumps, since] {
+      if (!cond()) {
+        *since = -1;
+        return false;
+      }
+      if (*since < 0) *since = fake.pumps;
+      if (fake.pumps - *since < pumps) return false;
+      *since = -1;
+      return true;
+    };
+  }
+  // Clicks on through the click waits until the page holds `utf8`, then
+  // `act` looks at it.
+  void ReadOnTo(const std::string& what, const char* utf8, std::function<void()> act = {}) {
+    auto wait = HeldFor([this] { return ClickWait(); }, 12);
+    Do(
+        what,
+        [this, wait, utf8] {
+          if (!wait()) return false;
+          if (PageHas(utf8)) return true;
+          Click(kTextArea);
+          return false;
+        },
+        std::move(act));
+  }
+  // A click on the current window's button with this action once `ready`
+  // has held a while (`act` looks first); the pointer then goes back to
+  // the text, away from the button's hover look.
+  void ClickButtonThenRest(const std::string& what, std::function<bool()> ready, const char* action,
+                           std::function<void()> act = {}, int settle = 12) {
+    auto at = std::make_shared<pl::Point>();
+    DoSettled(
+        what, [this, ready = std::move(ready), action, at] { return ready() && WindowButton(action, at.get()); },
+        [this, at, act = std::move(act)] {
+          if (act) act();
+          Click(*at);
+        },
+        settle);
+    Do(what + " (the pointer back on the text)", [] { return true; }, [this] { Move(kTextArea); });
+  }
+  // The window's quick save at the page `ready` waits for (`atSaved` looks
+  // at it first).
+  void QuickSaveAt(const std::string& what, std::function<bool()> ready, std::function<void()> atSaved = {}) {
+    ClickButtonThenRest("quick save at " + what, std::move(ready), "quicksave", std::move(atSaved));
+  }
+  // The window's quick load at the page `ready` waits for (`atPage` looks
+  // at it first), its question answered yes: by the sample's question
+  // screen, or by the plain box of a game of the test's own.
+  void QuickLoadAt(const std::string& what, std::function<bool()> ready, std::function<void()> atPage = {}) {
+    ClickButtonThenRest("quick load at " + what, std::move(ready), "quickload", [this, atPage = std::move(atPage)] {
+      if (atPage) atPage();
+      if (!stagedGame) fake.QueueBoxAnswer(pl::IDOK);
+    });
+    if (stagedGame) AnswerYes("the quick load's question");
   }
   // The two click-wait cursors blink: their places (a little beyond their
   // pictures) are left out of a compare.
@@ -421,7 +480,7 @@ struct PlayDriver : Process {
               for (int i = 0; i < text.ChoiceCount(); ++i) {
                 const ChoiceRecord& r = text.Choice(i);
                 if (Utf8(r.m_strText) != pick) continue;
-                *point = {w->m_nX + r.m_nX + 8, w->m_nY + r.m_nY + r.m_nHeight / 2};
+                *point = ChoicePoint(i);
                 Move(*point);
                 *state = fake.pumps + 6;
                 return false;

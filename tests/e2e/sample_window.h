@@ -34,6 +34,8 @@ struct SampleWindow {
     out.push_back("wnd(0,4,36,8,8,1,5,34)");
     return out;
   }
+  // The first two alone: the window's place and size, as script text.
+  static std::string Place() { return Lines()[0] + "\r\n" + Lines()[1] + "\r\n"; }
   // The same lines as script text, each ended by CR LF.
   static std::string Script(const char* frame = "msgwnd") {
     std::string out;

@@ -18,18 +18,13 @@
 #include "scene/presentation.h"
 #include "scene/scene_draw_hooks.h"
 #include "scene/text_host.h"
+#include "tests/e2e/picture.h"
 #include "tests/scene/scene_harness.h"
 #include "tests/scene/screen_harness.h"
 
 namespace {
 
 using kvtest::SolidPicture;
-
-bool Near(std::uint32_t a, std::uint32_t b) {
-  for (int c = 0; c < 3; ++c)
-    if (std::abs(static_cast<int>((a >> (8 * c)) & 0xFF) - static_cast<int>((b >> (8 * c)) & 0xFF)) > 2) return false;
-  return true;
-}
 
 struct RenderTickTest : ::testing::Test, kvtest::MainWindowScreens {
   pl::FakeBackend fake;
@@ -256,8 +251,8 @@ TEST_F(RevealedWindowTest, FrameAndRevealedTextReachLayer0AndTheScreen) {
   const int textX = 100 + 10 + 8, textY = 400 + 8 + 8;
   for (const auto& [x, y, colour] : std::vector<std::tuple<int, int, std::uint32_t>>{
            {390, 490, 0x336699}, {textX, textY, 0xFF0000}, {textX + 17, textY, 0xFF0000}, {textX + 34, textY, 0x336699}}) {
-    EXPECT_TRUE(Near(Px(x, y), colour)) << x << "," << y << " " << std::hex << Px(x, y);
-    EXPECT_TRUE(Near(Front(x, y), colour)) << x << "," << y << " " << std::hex << Front(x, y);
+    EXPECT_TRUE(kvtest::NearColour(Px(x, y), colour)) << x << "," << y << " " << std::hex << Px(x, y);
+    EXPECT_TRUE(kvtest::NearColour(Front(x, y), colour)) << x << "," << y << " " << std::hex << Front(x, y);
   }
   EXPECT_EQ(Px(50, 50), 0u);
 
@@ -267,9 +262,9 @@ TEST_F(RevealedWindowTest, FrameAndRevealedTextReachLayer0AndTheScreen) {
   SolidPicture(*tables.SpriteAt(0), "anim", kScreenWidth, kScreenHeight, {0xFF0000FF}, 3);
   fake.manualClock().Advance(33);
   RenderFrame();
-  EXPECT_TRUE(Near(Front(50, 50), 0x0000FF)) << std::hex << Front(50, 50);
-  EXPECT_TRUE(Near(Front(textX, textY), 0xFF0000)) << std::hex << Front(textX, textY);
-  EXPECT_TRUE(Near(Front(390, 490), 0x336699)) << std::hex << Front(390, 490);
+  EXPECT_TRUE(kvtest::NearColour(Front(50, 50), 0x0000FF)) << std::hex << Front(50, 50);
+  EXPECT_TRUE(kvtest::NearColour(Front(textX, textY), 0xFF0000)) << std::hex << Front(textX, textY);
+  EXPECT_TRUE(kvtest::NearColour(Front(390, 490), 0x336699)) << std::hex << Front(390, 490);
 }
 
 }  // namespace

@@ -47,11 +47,8 @@ using kvtest::Texts;
 
 constexpr int kW = 1024, kH = 600;
 
-// The window (where the sample's stands) and its two buttons, as the
-// scripts below place them.
+// The window, where the sample's stands.
 constexpr int kWinX = kvtest::SampleWindow::kX, kWinY = kvtest::SampleWindow::kY;
-constexpr pl::Point kQuickSave{kWinX + 800 + 24, kWinY + 6 + 12};
-constexpr pl::Point kQuickLoad{kWinX + 860 + 24, kWinY + 6 + 12};
 
 using kvtest::Picture;
 
@@ -67,7 +64,7 @@ const std::string kPrologue =
     "::START\r\n\r\n"
     "saveenable()\r\nloadenable()\r\nmode(1)\r\nreadal(0)\r\n"
     "wnd(1)\r\n" +
-    kvtest::SampleWindow::Lines()[0] + "\r\n" + kvtest::SampleWindow::Lines()[1] + "\r\nwnd(0,4,36,40,8,1,5,34)\r\n"
+    kvtest::SampleWindow::Place() + "wnd(0,4,36,40,8,1,5,34)\r\n"
     "wnd(0,9,\"wqs\",\"quicksave\",800,6)\r\nwnd(0,9,\"wql\",\"quickload\",860,6)\r\n"
     "spr(4)\r\nch(1,6,1)\r\nch(2,6,1)\r\nbtn(1)\r\n"
     "gg(1)\r\ngg(0,1,300,12)\r\ngg(0,2,40,40)\r\ngg(0,3,50)\r\ngg(0,4,100)\r\ngg(0,6,0xC83214)\r\n";
@@ -166,64 +163,16 @@ struct LoadRestore : kvtest::PlayDriver {
 
   void Story(const std::string& script) { ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", script)); }
 
-  // True once `cond` has held for `pumps` pumps in a row.
-  std::function<bool()> HeldFor(std::function<bool()> cond, int pumps) {
-    auto since = std::make_shared<int>(-1);
-    return [this, cond = std::move(cond), pumps, since] {
-      if (!cond()) {
-        *since = -1;
-        return false;
-      }
-      if (*since < 0) *since = fake.pumps;
-      if (fake.pumps - *since < pumps) return false;
-      *since = -1;
-      return true;
-    };
-  }
-  // The click wait of the page that holds `utf8` (and not `without`).
-  std::function<bool()> PageWait(const char* utf8, const char* without = nullptr) {
-    return [this, utf8, without] { return ClickWait() && PageHas(utf8) && !(without && PageHas(without)); };
-  }
-  // A click on a button of the window once `ready` has held a while
-  // (`act` looks first); the pointer then goes back to the text.
-  void ClickButton(const std::string& what, std::function<bool()> ready, pl::Point at, std::function<void()> act = {},
-                   int settle = 12) {
-    DoSettled(
-        what, std::move(ready),
-        [this, at, act = std::move(act)] {
-          if (act) act();
-          Click(at);
-        },
-        settle);
-    Do(what + " (the pointer back on the text)", [] { return true; }, [this] { Move(kTextArea); });
-  }
-  // The quick save at the page `ready` waits for (`atSaved` looks at it
-  // first), then, the save over, the click that reads on.
+  // The phases every case goes through: the quick save at the page
+  // `ready` waits for (`atSaved` looks first), then, the save over, the
+  // click that reads on.
   void QuickSave(const std::string& what, std::function<bool()> ready, std::function<void()> atSaved = {}) {
-    ClickButton("quick save at " + what, std::move(ready), kQuickSave, std::move(atSaved));
+    QuickSaveAt(what, std::move(ready), std::move(atSaved));
     DoSettled("saved", [this] { return ClickWait(); }, [this] { Click(kTextArea); }, 12);
   }
-  // The quick load at the page `ready` waits for (`atPage` looks at it
-  // first); the load's question is answered yes.
+  // The quick load at the page `ready` waits for (`atPage` looks first).
   void QuickLoad(const std::string& what, std::function<bool()> ready, std::function<void()> atPage = {}) {
-    ClickButton("quick load at " + what, std::move(ready), kQuickLoad, [this, atPage = std::move(atPage)] {
-      if (atPage) atPage();
-      fake.QueueBoxAnswer(pl::IDOK);
-    });
-  }
-  // Clicks on through the click waits until the page holds `utf8`, then
-  // `act` looks at it.
-  void ReadOnTo(const std::string& what, const char* utf8, std::function<void()> act = {}) {
-    auto wait = HeldFor([this] { return ClickWait(); }, 12);
-    Do(
-        what,
-        [this, wait, utf8] {
-          if (!wait()) return false;
-          if (PageHas(utf8)) return true;
-          Click(kTextArea);
-          return false;
-        },
-        std::move(act));
+    QuickLoadAt(what, std::move(ready), std::move(atPage));
   }
   // One run of the story as the steps play it.
   void PlayCase() {
@@ -325,12 +274,12 @@ TEST_F(LoadRestore, TheLoadedSceneComesBackWithItsPictureAndWords) {
     std::uint32_t savedState = 0, loadedState = 0;
     bool sawDissolve = false;
     steps.clear();
-    QuickSave("the saved page", PageWait("保存する頁"), [&] {
+    QuickSave("the saved page", WaitOn("保存する頁"), [&] {
       saved = Presented();
       savedWords = LiveWords();
       savedState = State();
     });
-    QuickLoad("the changed page", PageWait("変わった頁"), [&] {
+    QuickLoad("the changed page", WaitOn("変わった頁"), [&] {
       changed = Presented();
       changedWords = LiveWords();
     });
@@ -343,7 +292,7 @@ TEST_F(LoadRestore, TheLoadedSceneComesBackWithItsPictureAndWords) {
             const std::int32_t c = TransitionProgress();
             if (midway.px.empty() && c >= 64 && c <= 192) midway = Presented();
           }
-          return PageWait("保存する頁", "変わった頁")();
+          return WaitOn("保存する頁", "変わった頁")();
         },
         [&] {
           loaded = Presented();
@@ -472,10 +421,10 @@ TEST_F(LoadRestore, TheSavedPageKeepsItsVoiceInTheBacklog) {
     std::string savedVoice, nextVoice, loadedVoice = "(not reached)", nextVoiceAfterLoad = "(not reached)";
     int loadedRecords = -1;
     steps.clear();
-    QuickSave("the voiced line", PageWait("行です", "声のない行"), [&] { savedVoice = NewestVoice(Engine()->Text()); });
-    QuickLoad("the line without a voice", PageWait("声のない行"), [&] { nextVoice = NewestVoice(Engine()->Text()); });
+    QuickSave("the voiced line", WaitOn("行です", "声のない行"), [&] { savedVoice = NewestVoice(Engine()->Text()); });
+    QuickLoad("the line without a voice", WaitOn("声のない行"), [&] { nextVoice = NewestVoice(Engine()->Text()); });
     DoSettled(
-        "the loaded line", PageWait("行です", "声のない行"),
+        "the loaded line", WaitOn("行です", "声のない行"),
         [&] {
           loadedVoice = NewestVoice(Engine()->Text());
           loadedRecords = 0;
@@ -483,7 +432,7 @@ TEST_F(LoadRestore, TheSavedPageKeepsItsVoiceInTheBacklog) {
           Click(kTextArea);
         },
         20);
-    DoSettled("the line without a voice again", PageWait("声のない行"),
+    DoSettled("the line without a voice again", WaitOn("声のない行"),
               [&] { nextVoiceAfterLoad = NewestVoice(Engine()->Text()); }, 12);
     PlayCase();
     ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
@@ -520,7 +469,7 @@ TEST_F(LoadRestore, AMusicFadeOfTheStoryLeftEndsWithTheLoad) {
   std::int32_t modeAfter = -1;
   std::uint32_t stateAfter = 0, loadedAt = 0;
   bool fadeSeen = false;
-  QuickSave("the music page", PageWait("音楽の頁"), [&] { memoAtSave = SoundRequests().bgmMemo; });
+  QuickSave("the music page", WaitOn("音楽の頁"), [&] { memoAtSave = SoundRequests().bgmMemo; });
   DoSettled(
       "the fade", [this] { return State() == PND_FADE; },
       [&] {
@@ -533,7 +482,7 @@ TEST_F(LoadRestore, AMusicFadeOfTheStoryLeftEndsWithTheLoad) {
         At(1, [this] { Engine()->QuickLoad(); });
       },
       4);
-  DoSettled("the loaded music page", PageWait("音楽の頁"), [&] { loadedAt = fake.manualClock().TickMs(); }, 4);
+  DoSettled("the loaded music page", WaitOn("音楽の頁"), [&] { loadedAt = fake.manualClock().TickMs(); }, 4);
   // Well past the end the fade would have had.
   Do(
       "well past the fade's end", [&] { return fake.manualClock().TickMs() - loadedAt >= 4000; },
@@ -578,9 +527,9 @@ TEST_F(LoadRestore, AShownGaugeWithABadDirectionIsToldAtTheLoad) {
     Story(script);
     std::size_t boxesBeforeLoad = 0;
     steps.clear();
-    QuickSave("the saved page", PageWait("保存する頁"));
-    QuickLoad("the next page", PageWait("次の頁"), [&] { boxesBeforeLoad = fake.boxes.size(); });
-    DoSettled("the loaded page", PageWait("保存する頁", "次の頁"), {}, 12);
+    QuickSave("the saved page", WaitOn("保存する頁"));
+    QuickLoad("the next page", WaitOn("次の頁"), [&] { boxesBeforeLoad = fake.boxes.size(); });
+    DoSettled("the loaded page", WaitOn("保存する頁", "次の頁"), {}, 12);
     PlayCase();
     ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
     int told = 0;
@@ -609,7 +558,7 @@ struct Area {
   int x, y, w, h;
 };
 constexpr Area kScreen{0, 0, kW, kH};
-constexpr Area kWindow{kWinX, kWinY, 1000, 170};
+constexpr Area kWindow{kWinX, kWinY, kvtest::SampleWindow::kW, kvtest::SampleWindow::kH};
 int GreenDiffers(const Picture& a, const Picture& b, Area r = kScreen) {
   if (a.px.size() != static_cast<std::size_t>(kW) * kH || b.px.size() != a.px.size()) return r.w * r.h;
   int n = 0;
@@ -679,9 +628,9 @@ TEST_F(LoadRestore, TheBacklogShowsTheLoadedPageAsBeforeTheSave) {
         20);
     QuickSave("the page again", [this] { return ClickWait(); });
     ReadOnTo("the next page", "次の頁");
-    QuickLoad("the next page", PageWait("次の頁"));
+    QuickLoad("the next page", WaitOn("次の頁"));
     DoSettled(
-        "the loaded page", PageWait(c.marker, "次の頁"),
+        "the loaded page", WaitOn(c.marker, "次の頁"),
         [&] {
           loaded = Presented();
           openLog();

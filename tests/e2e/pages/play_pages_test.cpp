@@ -29,6 +29,7 @@
 #include "screens/save_mode.h"
 #include "tests/e2e/page_oracle.h"
 #include "tests/e2e/play_driver.h"
+#include "tests/e2e/sample_window.h"
 
 namespace {
 
@@ -85,8 +86,9 @@ struct PlayPages : kvtest::PlayDriver {
   // The whole box of the plate's picture (260 x 60, from 6 pixels left of
   // the window and 21 above it).
   Rect PlateBox() {
+    using W = kvtest::SampleWindow;
     const kvtest::WindowLayout& L = Oracle().Layout();
-    return {L.x - 6, L.y - 21, 260, 60};
+    return {L.x + W::kPlateDx, L.y + W::kPlateDy, W::kPlateW, W::kPlateH};
   }
 
   void Dump(const Picture& pic, const std::string& name) {
@@ -293,8 +295,7 @@ struct PlayPages : kvtest::PlayDriver {
             const CTextWindow* w = Engine()->Tables().CurrentWindow();
             CMessageText& text = Engine()->Text();
             if (w && pick < text.ChoiceCount()) {
-              const ChoiceRecord& r = text.Choice(pick);
-              *point = {w->m_nX + r.m_nX + 8, w->m_nY + r.m_nY + r.m_nHeight / 2};
+              *point = ChoicePoint(pick);
               Move(*point);
               *clickAt = fake.pumps + 6;
             }
