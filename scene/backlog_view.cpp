@@ -236,7 +236,7 @@ void CBacklogView::LeaveBacklog() {
   s.m_nPendingState = text ? text->m_nBacklogSavedState : 0;
   if (text) text->ResetWindowText(nullptr, false);
   PresentRect(0, 0, kScreenWidth, kScreenHeight, 0, 0, nullptr);
-  if (s.m_nPendingState == PND_SLCT && text) text->GlideCursorToChoice();
+  if (s.m_nPendingState == PND_SLCT && text) text->Choices().GlideCursorToChoice();
   StopVoice();
   m_pPage = nullptr;
   m_nHovered = -1;

@@ -185,7 +185,7 @@ int EndLoadDissolve(CBuffer& output, CBuffer& oldPicture, CBuffer& newPicture, c
   SceneState& s = Scene();
   ScenePresentation& p = Presentation();
   s.m_nPendingState = static_cast<std::uint32_t>(op.p[6]);
-  if (p.m_pText) p.m_pText->UpdateCursorGlide();
+  if (p.m_pText) p.m_pText->Choices().UpdateCursorGlide();
   CTextWindow* w = CurrentWindow();
   const bool pageShown = w && p.m_pText && !p.m_pText->IsPageTextEmpty();
   if (pageShown) {
@@ -200,7 +200,7 @@ int EndLoadDissolve(CBuffer& output, CBuffer& oldPicture, CBuffer& newPicture, c
   // choices follow.)
   if (w && p.m_pText && s.m_nPendingState == PND_SLCT && !pageShown) {
     ShowCurrentWindow(*w);
-    p.m_pText->DrawChoices();
+    p.m_pText->Choices().DrawChoices();
     PresentWindow(w, false);
   }
   g_Step = StepCounters{};

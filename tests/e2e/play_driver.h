@@ -337,8 +337,8 @@ struct PlayDriver : Process {
             const CTextWindow* w = Engine()->Tables().CurrentWindow();
             if (!w) return false;
             for (const std::string& pick : picks)
-              for (int i = 0; i < text.ChoiceCount(); ++i) {
-                const ChoiceRecord& r = text.Choice(i);
+              for (int i = 0; i < text.Choices().ChoiceCount(); ++i) {
+                const ChoiceRecord& r = text.Choices().Choice(i);
                 if (Utf8(r.m_strText) != pick) continue;
                 *point = {w->m_nX + r.m_nX + 8, w->m_nY + r.m_nY + r.m_nHeight / 2};
                 Move(*point);

@@ -275,8 +275,8 @@ TEST_F(LongSpeech, AChoiceListThatDoesNotFitStartsAPageOfItsOwn) {
   Do("point at the second choice",
      [this, second] {
        const CTextWindow* w = Engine()->Tables().CurrentWindow();
-       if (!w || Engine()->Text().ChoiceCount() < 2) return false;
-       const ChoiceRecord& r = Engine()->Text().Choice(1);
+       if (!w || Engine()->Text().Choices().ChoiceCount() < 2) return false;
+       const ChoiceRecord& r = Engine()->Text().Choices().Choice(1);
        *second = {w->m_nX + r.m_nX + 8, w->m_nY + r.m_nY + r.m_nHeight / 2};
        return true;
      },
@@ -312,8 +312,8 @@ TEST_F(LongSpeech, TheLineBeforeAChoiceIsReadOnTheSecondPass) {
     Do("point at the first choice",
        [this, first] {
          const CTextWindow* w = Engine()->Tables().CurrentWindow();
-         if (!w || Engine()->Text().ChoiceCount() < 1) return false;
-         const ChoiceRecord& r = Engine()->Text().Choice(0);
+         if (!w || Engine()->Text().Choices().ChoiceCount() < 1) return false;
+         const ChoiceRecord& r = Engine()->Text().Choices().Choice(0);
          *first = {w->m_nX + r.m_nX + 8, w->m_nY + r.m_nY + r.m_nHeight / 2};
          return true;
        },

@@ -52,19 +52,19 @@ struct WaitRules : kvtest::PlayDriver {
   bool FullPageWait() { return State() == PND_PROMPT_PAGE && Op() == kTextRevealOp && !ScreenOpen(); }
   // The choice list on show holds these texts.
   bool ListShows(const std::vector<std::string>& texts) {
-    if (!Choosing() || Engine()->Text().ChoiceCount() != static_cast<int>(texts.size())) return false;
+    if (!Choosing() || Engine()->Text().Choices().ChoiceCount() != static_cast<int>(texts.size())) return false;
     for (std::size_t i = 0; i < texts.size(); ++i)
-      if (kvtest::Utf8(Engine()->Text().Choice(static_cast<int>(i)).m_strText) != texts[i]) return false;
+      if (kvtest::Utf8(Engine()->Text().Choices().Choice(static_cast<int>(i)).m_strText) != texts[i]) return false;
     return true;
   }
   pl::Point ChoicePoint(int i) {
     const CTextWindow* w = Engine()->Tables().CurrentWindow();
-    const ChoiceRecord& r = Engine()->Text().Choice(i);
+    const ChoiceRecord& r = Engine()->Text().Choices().Choice(i);
     return {w->m_nX + r.m_nX + 8, w->m_nY + r.m_nY + r.m_nHeight / 2};
   }
   Rect ChoiceRect(int i) {
     const CTextWindow* w = Engine()->Tables().CurrentWindow();
-    const ChoiceRecord& r = Engine()->Text().Choice(i);
+    const ChoiceRecord& r = Engine()->Text().Choices().Choice(i);
     return {w->m_nX + r.m_nX, w->m_nY + r.m_nY, r.m_nWidth, r.m_nHeight};
   }
   // Pixels of a choice's text in a rectangle, every 2nd pixel: white (the
