@@ -425,7 +425,9 @@ void OnLeftClick(int fromUser) {
         return;
       }
       if (OnSystemButton(fromUser, 0)) return;
-      StopVoiceOnAdvance();
+      // A page full in mid-line does not go past its line: the speech's
+      // voice goes on over the rest of it.
+      if (AfterLineWait() != PND_TYPING) StopVoiceOnAdvance();
       if (w->m_nState != kWindowShown) return;
       ErasePromptCursor(*w);
       s.m_nPendingState = AfterLineWait();
