@@ -142,9 +142,7 @@ bool CMessageText::BreakPage(CTextWindow& w, const TextPen* last) {
     PlaceCursors(w);
   } else if (w.m_nPageCursorFixed == -1) {
     // The text wrapped already: the cursors go after its last character.
-    const int x = std::clamp(last->cursorX + PitchX(*last), -32768, 32767);
-    w.m_nPageCursorX = w.m_nPromptCursorX = static_cast<std::int16_t>(x);
-    w.m_nPageCursorY = w.m_nPromptCursorY = static_cast<std::int16_t>(last->cursorY);
+    PutCursorsAt(w, last->cursorX + PitchX(*last), last->cursorY);
   }
   w.m_Page.breakWaits = true;
   if (s.m_nPendingState != PND_BACKLOG) s.m_nPendingState = PND_PROMPT_PAGE;
@@ -182,9 +180,13 @@ void CMessageText::AfterChar(TextPen& p, std::string_view text, std::size_t next
   const int cpl = p.charsPerLine;
   if (p.column >= cpl) {
     // The line's end and a break that follows need no wrap of their own;
-    // one punctuation mark may hang past the last column, no more.
+    // one punctuation mark may hang past the last column, and a closing
+    // bracket after it (a speech's 。」 stays on its row), no more.
     bool keep = AtEnd(text, next) || BreakAt(text, next);
-    if (!keep && p.column == cpl && TwoByteAt(text, next) && IsHanging(CodeAt(text, next))) keep = true;
+    if (!keep && TwoByteAt(text, next)) {
+      const std::uint16_t c = CodeAt(text, next);
+      keep = (p.column == cpl && IsHanging(c)) || (p.column == cpl + 1 && IsClosing(c));
+    }
     if (!keep) NextLine(p);
   } else if (p.column == cpl - 1 && TwoByteAt(text, next) && IsOpening(CodeAt(text, next))) {
     NextLine(p);
@@ -433,11 +435,21 @@ void CMessageText::SetVoiceName(std::string_view name) {
 void CMessageText::PlaceCursors(CTextWindow& w) {
   if (w.m_nPageCursorFixed != -1) return;
   TextPen at = TextPen::Of(w);
-  if (at.column >= at.charsPerLine) NextLine(at);
-  w.m_nPageCursorX = static_cast<std::int16_t>(at.cursorX);
-  w.m_nPageCursorY = static_cast<std::int16_t>(at.cursorY);
-  w.m_nPromptCursorX = static_cast<std::int16_t>(at.cursorX);
-  w.m_nPromptCursorY = static_cast<std::int16_t>(at.cursorY);
+  // A full row sends the cursors to the next row's start; after the page's
+  // last row that would be the page's first, over its text: they stay
+  // after the last character there.
+  if (at.column >= at.charsPerLine && at.line + 1 < at.linesPerPage) NextLine(at);
+  PutCursorsAt(w, at.cursorX, at.cursorY);
+}
+
+void CMessageText::PutCursorsAt(CTextWindow& w, int x, int y) {
+  // Hanging punctuation may take the text up to the window's edge: the
+  // cursors (square frames as wide as their pictures) stay inside it.
+  const int size = std::max<int>(w.m_PageCursor.m_nWidth, w.m_PromptCursor.m_nWidth);
+  x = std::clamp(x, 0, std::max(0, w.m_nWidth - size));
+  y = std::clamp(y, 0, std::max(0, w.m_nHeight - size));
+  w.m_nPageCursorX = w.m_nPromptCursorX = static_cast<std::int16_t>(x);
+  w.m_nPageCursorY = w.m_nPromptCursorY = static_cast<std::int16_t>(y);
 }
 
 void CMessageText::AppendVoiceMark() {

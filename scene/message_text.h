@@ -235,6 +235,8 @@ class CMessageText {
   // so that a loaded page gives its records their voices back.
   void AppendVoiceMark();
   void PlaceCursors(CTextWindow& w);
+  // The click cursors at a point of the window, kept inside it.
+  void PutCursorsAt(CTextWindow& w, int x, int y);
   void PresentWindow(const CTextWindow& w);
   std::string VoiceOf(std::string_view text) const;
 
