@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/script_box.h"
 #include "engine/script_engine.h"
 #include "framework/sjis.h"
 #include "graphics/virtual_screen.h"
+#include "platform/text.h"
 #include "scene/message_text.h"
 #include "scene/object_tables.h"
 #include "scene/pending.h"
@@ -20,9 +22,8 @@ void CChoiceList::ShowChoices(const std::vector<std::string>& choices) {
   if (!w) return;
   m_Text.EnsureWindowShown();
   const int cpl = std::max<int>(1, w->m_nCharsPerLine);
-  // A list that does not fit the rows left starts a page of its own, as a
-  // line of text does: a choice below the window could not be seen.
-  int rows = 0;
+  // The rows each choice takes (a long one wraps onto the next).
+  std::vector<int> rowsOf;
   for (std::size_t k = 0; k < choices.size() && k < static_cast<std::size_t>(kChoiceSlots); ++k) {
     const std::string& c = choices[k];
     int chars = 0;
@@ -32,10 +33,37 @@ void CChoiceList::ShowChoices(const std::vector<std::string>& choices) {
       i += n;
       ++chars;
     }
-    rows += std::max(1, (chars + cpl - 1) / cpl);
+    rowsOf.push_back(std::max(1, (chars + cpl - 1) / cpl));
   }
-  if (!m_Text.IsPageTextEmpty() && (w->m_Page.wrapped || w->m_nLine + rows > std::max<int>(1, w->m_nLinesPerPage)))
+  // No choice is drawn outside the window: a list longer than its rows is
+  // the script's fault, and only the choices the rows hold are offered.
+  const int pageRows = std::max<int>(1, w->m_nLinesPerPage);
+  std::size_t fit = 0;
+  int rows = 0;
+  while (fit < rowsOf.size() && rows + rowsOf[fit] <= pageRows) rows += rowsOf[fit++];
+  if (fit < rowsOf.size()) {
+    int all = rows;
+    for (std::size_t k = fit; k < rowsOf.size(); ++k) all += rowsOf[k];
+    ScriptBox(FormatText(SJ("選択肢が %d 行あり、%d 行のウィンドウに収まりません。"), all, pageRows), SJ("デバッグ"));
+    // A wait with nothing to choose would never end.
+    fit = std::max<std::size_t>(fit, std::min<std::size_t>(1, rowsOf.size()));
+  }
+  // A list that does not fit the rows left starts a page of its own, as a
+  // line of text does: under the plate when the rows under it hold the
+  // list, else from the window's first row, without the plate.
+  if (!m_Text.IsPageTextEmpty() && (w->m_Page.wrapped || w->m_nLine + rows > pageRows)) {
+    if (w->m_Page.firstRow + rows > pageRows) w->m_Page.firstRow = 0;
     m_Text.StartNewPage(*w, m_Tables.CurrentIndex(), false);
+  }
+  if (m_Text.IsPageTextEmpty()) {
+    // The list opens the page: as a page without a name, it has no plate
+    // over its top row.
+    const bool plate = w->m_nLine > 0;
+    if (w->m_Page.plate != plate) {
+      w->m_Page.plate = plate;
+      m_Host.RedrawWindow(m_Tables.CurrentIndex(), true);
+    }
+  }
   const int lineH = m_Text.PitchY(TextPen::Of(*w));
   const int width = m_Text.PitchX(TextPen::Of(*w)) * cpl;
   for (int i = 0; i < kChoiceSlots; ++i) {
@@ -48,7 +76,7 @@ void CChoiceList::ShowChoices(const std::vector<std::string>& choices) {
   }
   m_nChoiceCount = 0;
   for (const std::string& c : choices) {
-    if (m_nChoiceCount >= kChoiceSlots) break;
+    if (m_nChoiceCount >= kChoiceSlots || static_cast<std::size_t>(m_nChoiceCount) >= fit) break;
     ChoiceRecord& r = m_Choices[static_cast<std::size_t>(m_nChoiceCount)];
     // Copied a character at a time, so that single bytes keep their place.
     int chars = 0;
@@ -159,6 +187,10 @@ void CChoiceList::RestoreChoices(const std::vector<ChoiceRecord>& choices) {
     }
   }
   m_nHighlight = -1;
+  // A loaded page that holds only the list has the list's plate, as when it
+  // was shown (the page text has no name to tell it).
+  CTextWindow* w = Current();
+  if (w && m_nChoiceCount > 0 && m_Text.IsPageTextEmpty()) w->m_Page.plate = m_Choices[0].m_nY > w->m_nHomeY;
 }
 
 void CChoiceList::UpdateCursorGlide() {
