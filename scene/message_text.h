@@ -239,6 +239,11 @@ class CMessageText {
   void PutCursorsAt(CTextWindow& w, int x, int y);
   void PresentWindow(const CTextWindow& w);
   std::string VoiceOf(std::string_view text) const;
+  // Where a backlog entry's first part ends: the end of the longest part
+  // that `room` history rows hold, or the text's size when all of it fits.
+  std::size_t BacklogPageCut(std::string_view text, int room);
+  // One record of the backlog, on the page it fits.
+  void AddBacklogRecord(std::string_view text, const std::string& voice);
 
   CScriptEngine& m_Eng;
   CObjectTables& m_Tables;
