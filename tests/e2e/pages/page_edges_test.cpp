@@ -4,7 +4,8 @@
 // Each shape of page is played through the same moves:
 // - at its wait, the window hidden and shown again is the window as it was;
 // - a quick save taken there and loaded after the next move gives back the
-//   same window, the same backlog, and the same next page on the same move;
+//   same window, the same backlog (where the load keeps the page's records:
+//   see `logKeptByLoad`), and the same next page on the same move;
 // and each has a check of its own:
 // - a speech that fills the page in mid-line keeps its voice playing past
 //   that page with the voice-stop setting on: the click there does not go
