@@ -130,8 +130,8 @@ void CSlotScene::CaptureSlot(SlotData* slot) {
   slot->choicePending = 0;
 
   slot->choices.clear();
-  for (int i = 0; i < m_Text.ChoiceCount() && i < kChoiceSlots; ++i) {
-    const ChoiceRecord& r = m_Text.Choice(i);
+  for (int i = 0; i < m_Text.Choices().ChoiceCount() && i < kChoiceSlots; ++i) {
+    const ChoiceRecord& r = m_Text.Choices().Choice(i);
     slot->choices.push_back({r.m_nX, r.m_nY, r.m_nWidth, r.m_nHeight, r.m_strText});
   }
 
@@ -341,7 +341,7 @@ void CSlotScene::RestoreSlot(const SlotData& slot) {
     r.m_strText = c.text;
     choices.push_back(std::move(r));
   }
-  m_Text.RestoreChoices(choices);
+  m_Text.Choices().RestoreChoices(choices);
 
   for (std::size_t i = 0; i < slot.windows.size(); ++i) {
     RestoreWindow(slot.windows[i], *m_Tables.WindowAt(static_cast<std::int32_t>(i)));

@@ -117,9 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       start = i + 1;
     }
   }
-  text.ShowChoices(choices);
-  text.DrawChoice(static_cast<std::int32_t>(data[2] % 17) - 1, static_cast<std::int32_t>(data[3] % 17) - 1);
-  (void)text.ChoiceAt(w.m_nX + 20, w.m_nY + 20);
+  text.Choices().ShowChoices(choices);
+  text.Choices().DrawChoice(static_cast<std::int32_t>(data[2] % 17) - 1, static_cast<std::int32_t>(data[3] % 17) - 1);
+  (void)text.Choices().ChoiceAt(w.m_nX + 20, w.m_nY + 20);
   fake->boxes.clear();
   return 0;
 }

@@ -122,6 +122,54 @@ std::string CMessageText::VoiceOf(std::string_view text) const {
 }
 
 void CMessageText::AddBacklogLine(std::string_view text) {
+  std::string voice = VoiceOf(text);
+  m_strTakenVoice.clear();
+  if (voice.empty()) voice = m_strTakenVoice = m_strVoice;
+  m_strVoice.clear();
+  // An entry taller than a backlog page goes on on the next page, each part
+  // a record of its own with the line's voice: the history page draws no
+  // text over its own first rows.
+  const CTextWindow& h = m_Tables.m_History;
+  const int room = std::max<int>(1, h.m_nLinesPerPage) - 1 - (m_Eng.m_nMode != 2 ? 2 : 1);
+  std::string_view rest = text;
+  for (std::size_t cut = BacklogPageCut(rest, room); cut < rest.size(); cut = BacklogPageCut(rest, room)) {
+    AddBacklogRecord(rest.substr(0, cut), voice);
+    rest = rest.substr(cut);
+  }
+  AddBacklogRecord(rest, voice);
+}
+
+std::size_t CMessageText::BacklogPageCut(std::string_view text, int room) {
+  const CTextWindow& h = m_Tables.m_History;
+  if (ParseTextLine(h, text, nullptr) <= room) return text.size();
+  // The places a record may end: between characters, never inside a
+  // speaker's name or an escape.
+  std::vector<std::size_t> ends;
+  std::size_t i = !AtEnd(text, 0) && text[0] == '[' ? SkipName(text, 0, nullptr) : 0;
+  while (!AtEnd(text, i)) {
+    char e = 0;
+    if (EscapeAt(text, i, &e)) {
+      i = (e == 'C' || e == 'c') ? SkipCue(text, i + 2) : e == kVoiceMark ? SkipVoiceMark(text, i + 2) : i + 2;
+    } else {
+      i += std::max<std::size_t>(1, sjis::CharLen(text, i));
+    }
+    ends.push_back(std::min(i, text.size()));
+  }
+  // The longest part that the room holds (the rows only grow with the
+  // text), at least one character so that the text always goes on.
+  std::size_t lo = 0, hi = ends.size();
+  while (lo + 1 < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (ParseTextLine(h, text.substr(0, ends[mid - 1]), nullptr) <= room) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return ends.empty() ? text.size() : ends[std::max<std::size_t>(lo, 1) - 1];
+}
+
+void CMessageText::AddBacklogRecord(std::string_view text, const std::string& voice) {
   const CTextWindow& h = m_Tables.m_History;
   bool any = false;
   int lines = ParseTextLine(h, text, &any);
@@ -157,10 +205,6 @@ void CMessageText::AddBacklogLine(std::string_view text) {
   hdr[BL_TOP] = h.m_nHomeY + m_nBacklogLines * pitchY;
   hdr[BL_BOTTOM] = hdr[BL_TOP] + lines * pitchY;
   hdr[BL_MODE] = mode;
-  std::string voice = VoiceOf(text);
-  m_strTakenVoice.clear();
-  if (voice.empty()) voice = m_strTakenVoice = m_strVoice;
-  m_strVoice.clear();
   char field[kVoiceNameSize] = {};
   sjis::CopyBounded(field, sizeof field, voice);
   for (int k = 0; k < 8; ++k) {

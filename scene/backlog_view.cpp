@@ -233,7 +233,7 @@ void CBacklogView::LeaveBacklog() {
   LeaveBacklogWait(text ? text->m_nBacklogSavedState : 0);
   if (text) text->ResetWindowText(nullptr, false);
   PresentRect(0, 0, kScreenWidth, kScreenHeight, 0, 0, nullptr);
-  if (AtChoice() && text) text->GlideCursorToChoice();
+  if (AtChoice() && text) text->Choices().GlideCursorToChoice();
   StopVoice();
   m_pPage = nullptr;
   m_nHovered = -1;

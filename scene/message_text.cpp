@@ -67,7 +67,7 @@ std::int32_t CMessageText::TextSpeed() const { return LiveSettings().m_nTextSpee
 std::int32_t CMessageText::SkipReadOnly() const { return LiveSettings().m_bSkipReadOnly; }
 
 CMessageText::CMessageText(CScriptEngine& eng, CObjectTables& tables, ITextHost* host)
-    : m_Eng(eng), m_Tables(tables), m_pHost(host ? host : &m_NoHost) {}
+    : m_Eng(eng), m_Tables(tables), m_pHost(host ? host : &m_NoHost), m_ChoiceList(*this, eng, tables, *m_pHost) {}
 
 CTextWindow* CMessageText::Current() { return m_Tables.CurrentWindow(); }
 
@@ -141,9 +141,7 @@ bool CMessageText::BreakPage(CTextWindow& w, const TextPen* last) {
     PlaceCursors(w);
   } else if (w.m_nPageCursorFixed == -1) {
     // The text wrapped already: the cursors go after its last character.
-    const int x = std::clamp(last->cursorX + PitchX(*last), -32768, 32767);
-    w.m_nPageCursorX = w.m_nPromptCursorX = static_cast<std::int16_t>(x);
-    w.m_nPageCursorY = w.m_nPromptCursorY = static_cast<std::int16_t>(last->cursorY);
+    PutCursorsAt(w, last->cursorX + PitchX(*last), last->cursorY);
   }
   w.m_Page.breakWaits = true;
   BeginWaitUnlessBacklog(PND_PROMPT_PAGE);
@@ -181,9 +179,13 @@ void CMessageText::AfterChar(TextPen& p, std::string_view text, std::size_t next
   const int cpl = p.charsPerLine;
   if (p.column >= cpl) {
     // The line's end and a break that follows need no wrap of their own;
-    // one punctuation mark may hang past the last column, no more.
+    // one punctuation mark may hang past the last column, and a closing
+    // bracket after it (a speech's 。」 stays on its row), no more.
     bool keep = AtEnd(text, next) || BreakAt(text, next);
-    if (!keep && p.column == cpl && TwoByteAt(text, next) && IsHanging(CodeAt(text, next))) keep = true;
+    if (!keep && TwoByteAt(text, next)) {
+      const std::uint16_t c = CodeAt(text, next);
+      keep = (p.column == cpl && IsHanging(c)) || (p.column == cpl + 1 && IsClosing(c));
+    }
     if (!keep) NextLine(p);
   } else if (p.column == cpl - 1 && TwoByteAt(text, next) && IsOpening(CodeAt(text, next))) {
     NextLine(p);
@@ -431,11 +433,21 @@ void CMessageText::SetVoiceName(std::string_view name) {
 void CMessageText::PlaceCursors(CTextWindow& w) {
   if (w.m_nPageCursorFixed != -1) return;
   TextPen at = TextPen::Of(w);
-  if (at.column >= at.charsPerLine) NextLine(at);
-  w.m_nPageCursorX = static_cast<std::int16_t>(at.cursorX);
-  w.m_nPageCursorY = static_cast<std::int16_t>(at.cursorY);
-  w.m_nPromptCursorX = static_cast<std::int16_t>(at.cursorX);
-  w.m_nPromptCursorY = static_cast<std::int16_t>(at.cursorY);
+  // A full row sends the cursors to the next row's start; after the page's
+  // last row that would be the page's first, over its text: they stay
+  // after the last character there.
+  if (at.column >= at.charsPerLine && at.line + 1 < at.linesPerPage) NextLine(at);
+  PutCursorsAt(w, at.cursorX, at.cursorY);
+}
+
+void CMessageText::PutCursorsAt(CTextWindow& w, int x, int y) {
+  // Hanging punctuation may take the text up to the window's edge: the
+  // cursors (square frames as wide as their pictures) stay inside it.
+  const int size = std::max<int>(w.m_PageCursor.m_nWidth, w.m_PromptCursor.m_nWidth);
+  x = std::clamp(x, 0, std::max(0, w.m_nWidth - size));
+  y = std::clamp(y, 0, std::max(0, w.m_nHeight - size));
+  w.m_nPageCursorX = w.m_nPromptCursorX = static_cast<std::int16_t>(x);
+  w.m_nPageCursorY = w.m_nPromptCursorY = static_cast<std::int16_t>(y);
 }
 
 void CMessageText::AppendVoiceMark() {
@@ -666,159 +678,6 @@ void CMessageText::ResetWindowText(const std::string* text, bool present) {
   DrawTextAtOnce(rest, *w);
   if (w->m_nColumn >= std::max<int>(1, w->m_nCharsPerLine)) NextLine(*w);
   const bool choosing = AtChoice() || m_nBacklogSavedState == PND_SLCT;
-  if (choosing && m_nChoiceCount > 0) DrawChoices();
+  if (choosing && m_ChoiceList.ChoiceCount() > 0) m_ChoiceList.DrawChoices();
   if (present) PresentWindow(*w);
 }
-
-// ---------------------------------------------------------------- choices
-
-void CMessageText::ShowChoices(const std::vector<std::string>& choices) {
-  CTextWindow* w = Current();
-  if (!w) return;
-  EnsureWindowShown();
-  const int cpl = std::max<int>(1, w->m_nCharsPerLine);
-  // A list that does not fit the rows left starts a page of its own, as a
-  // line of text does: a choice below the window could not be seen.
-  int rows = 0;
-  for (std::size_t k = 0; k < choices.size() && k < static_cast<std::size_t>(kChoiceSlots); ++k) {
-    const std::string& c = choices[k];
-    int chars = 0;
-    for (std::size_t i = 0; i < c.size() && c[i] != '\0';) {
-      const std::size_t n = sjis::CharLen(c, i);
-      if (n == 0) break;
-      i += n;
-      ++chars;
-    }
-    rows += std::max(1, (chars + cpl - 1) / cpl);
-  }
-  if (!m_strPage.empty() && (w->m_Page.wrapped || w->m_nLine + rows > std::max<int>(1, w->m_nLinesPerPage)))
-    StartNewPage(*w, m_Tables.CurrentIndex(), false);
-  const int lineH = PitchY(TextPen::Of(*w));
-  const int width = PitchX(TextPen::Of(*w)) * cpl;
-  for (int i = 0; i < kChoiceSlots; ++i) {
-    ChoiceRecord& r = m_Choices[static_cast<std::size_t>(i)];
-    r = ChoiceRecord();
-    r.m_nX = static_cast<std::int16_t>(std::clamp(w->m_nCursorX + (i / kChoiceSlots) * width, -32768, 32767));
-    r.m_nY = static_cast<std::int16_t>(std::clamp(w->m_nCursorY + (i % kChoiceSlots) * lineH, -32768, 32767));
-    r.m_nWidth = static_cast<std::int16_t>(std::clamp(width, 0, 32767));
-    r.m_nHeight = static_cast<std::int16_t>(std::clamp(lineH, 0, 32767));
-  }
-  m_nChoiceCount = 0;
-  for (const std::string& c : choices) {
-    if (m_nChoiceCount >= kChoiceSlots) break;
-    ChoiceRecord& r = m_Choices[static_cast<std::size_t>(m_nChoiceCount)];
-    // Copied a character at a time, so that single bytes keep their place.
-    int chars = 0;
-    for (std::size_t i = 0; i < c.size();) {
-      const std::size_t n = sjis::CharLen(c, i);
-      if (n == 0 || c[i] == '\0' || r.m_strText.size() + n > kChoiceTextMax) break;
-      r.m_strText.append(c, i, n);
-      i += n;
-      if (++chars % cpl == 0 && i < c.size()) {
-        // A choice longer than a text line takes the next one too.
-        r.m_nHeight = static_cast<std::int16_t>(std::min(32767, r.m_nHeight + lineH));
-        for (int k = m_nChoiceCount + 1; k < kChoiceSlots; ++k) {
-          ChoiceRecord& later = m_Choices[static_cast<std::size_t>(k)];
-          later.m_nY = static_cast<std::int16_t>(std::min(32767, later.m_nY + lineH));
-        }
-      }
-    }
-    ++m_nChoiceCount;
-  }
-  m_nHighlight = -1;
-  DrawChoices();
-  PresentWindow(*w);
-  GlideCursorToChoice();
-}
-
-void CMessageText::DrawOneChoice(CTextWindow& w, int i, std::uint32_t colour) {
-  const ChoiceRecord& r = m_Choices[static_cast<std::size_t>(i)];
-  TextPen pen = TextPen::Of(w);
-  pen.homeX = pen.cursorX = r.m_nX;
-  pen.homeY = pen.cursorY = r.m_nY;
-  pen.column = pen.line = 0;
-  pen.linesPerPage = 1 << 20;
-  DrawTextAtOnce(r.m_strText, pen, colour);
-}
-
-void CMessageText::DrawChoices() {
-  CTextWindow* w = Current();
-  if (!w) return;
-  EnsureWindowShown();
-  const std::uint32_t text = static_cast<std::uint32_t>(m_Eng.m_nTextColor) & 0xFFFFFFu;
-  for (int i = 0; i < m_nChoiceCount; ++i) {
-    const ChoiceRecord& r = m_Choices[static_cast<std::size_t>(i)];
-    m_pHost->RestoreArea(w->m_nX + r.m_nX, w->m_nY + r.m_nY, r.m_nWidth, r.m_nHeight);
-    const bool grey = m_bChoiceHighlightStyle && i != m_nHighlight;
-    DrawOneChoice(*w, i, grey ? kGreyChoiceColor : text);
-  }
-}
-
-void CMessageText::DrawChoice(std::int32_t newIndex, std::int32_t oldIndex) {
-  CTextWindow* w = Current();
-  if (!w) return;
-  m_nHighlight = (newIndex >= 0 && newIndex < m_nChoiceCount) ? newIndex : -1;
-  const std::uint32_t text = static_cast<std::uint32_t>(m_Eng.m_nTextColor) & 0xFFFFFFu;
-  for (const std::int32_t i : {oldIndex, newIndex}) {
-    // The first highlight has no old one.
-    if (i < 0 || i >= m_nChoiceCount) continue;
-    const ChoiceRecord& r = m_Choices[static_cast<std::size_t>(i)];
-    const int x = w->m_nX + r.m_nX, y = w->m_nY + r.m_nY;
-    m_pHost->RestoreArea(x, y, r.m_nWidth, r.m_nHeight);
-    if (i == m_nHighlight && w->m_Frame.m_szName[0] != '\0') m_pHost->DrawChoiceHighlight(x, y, r.m_nWidth, r.m_nHeight);
-    const bool grey = m_bChoiceHighlightStyle && i != m_nHighlight;
-    DrawOneChoice(*w, i, grey ? kGreyChoiceColor : text);
-    const int x0 = std::max(0, x), y0 = std::max(0, y);
-    const int x1 = std::min(kScreenWidth, x + r.m_nWidth), y1 = std::min(kScreenHeight, y + r.m_nHeight);
-    if (x1 > x0 && y1 > y0) PresentRect(x0, y0, x1 - x0, y1 - y0, x0, y0, nullptr);
-  }
-}
-
-std::int32_t CMessageText::ChoiceAt(int x, int y) {
-  const CTextWindow* w = Current();
-  if (!w) return -1;
-  const int rx = x - w->m_nX, ry = y - w->m_nY;
-  for (int i = 0; i < m_nChoiceCount; ++i) {
-    const ChoiceRecord& r = m_Choices[static_cast<std::size_t>(i)];
-    if (rx >= r.m_nX && rx <= r.m_nX + r.m_nWidth && ry >= r.m_nY && ry <= r.m_nY + r.m_nHeight) return i;
-  }
-  return -1;
-}
-
-bool CMessageText::ApplyChoice(std::int32_t index) {
-  if (index < 0 || index >= m_nChoiceCount) return false;
-  if (ValueNode* reg = m_Eng.Reg()) reg->SetInt(index);
-  m_bContinued = false;
-  EndWait();
-  return true;
-}
-
-void CMessageText::GlideCursorToChoice() {
-  const CTextWindow* w = Current();
-  if (!w || m_nChoiceCount <= 0) return;
-  const ChoiceRecord& r = m_Choices[0];
-  m_pHost->GlideCursorTo(w->m_nX + r.m_nX + 4, w->m_nY + r.m_nY + r.m_nHeight - 5);
-}
-
-void CMessageText::RestoreChoices(const std::vector<ChoiceRecord>& choices) {
-  m_nChoiceCount = 0;
-  for (ChoiceRecord& r : m_Choices) r = ChoiceRecord();
-  for (const ChoiceRecord& in : choices) {
-    if (m_nChoiceCount >= kChoiceSlots) break;
-    ChoiceRecord& r = m_Choices[static_cast<std::size_t>(m_nChoiceCount++)];
-    r = in;
-    r.m_strText.clear();
-    for (std::size_t i = 0; i < in.m_strText.size();) {
-      const std::size_t n = sjis::CharLen(in.m_strText, i);
-      if (n == 0 || in.m_strText[i] == '\0' || r.m_strText.size() + n > kChoiceTextMax) break;
-      r.m_strText.append(in.m_strText, i, n);
-      i += n;
-    }
-  }
-  m_nHighlight = -1;
-}
-
-void CMessageText::UpdateCursorGlide() {
-  if (AtChoice()) GlideCursorToChoice();
-}
-

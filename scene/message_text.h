@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/value_node.h"
+#include "scene/choice_list.h"
 #include "scene/object_tables.h"
 
 class CScriptEngine;
@@ -48,19 +49,10 @@ class ITextHost {
 
 inline constexpr std::size_t kPageTextMax = 32768;  // well inside a save block
 inline constexpr std::size_t kVoiceNameSize = 32;
-inline constexpr int kChoiceSlots = 15;
-inline constexpr std::size_t kChoiceTextMax = 255;
 inline constexpr std::uint32_t kReadTextColor = 0xFFFFA8;  // COLORREF
-inline constexpr std::uint32_t kGreyChoiceColor = 0xC0C0C0;
 inline constexpr std::uint32_t kHistoryColor = 0xFFFF00;       // COLORREF
 inline constexpr std::uint32_t kHistoryVoiceColor = 0x00FF00;
 inline constexpr std::uint32_t kHistoryHoverColor = 0x00FFFF;
-
-struct ChoiceRecord {
-  std::int16_t m_nX = 0, m_nY = 0, m_nWidth = 0, m_nHeight = 0;  // relative to the window
-  std::int32_t m_nWord0 = 0, m_nWord1 = 0;
-  std::string m_strText;
-};
 
 // Where text goes in a window and how it wraps (the window's layout
 // fields, copied for layouts that must leave the window alone).
@@ -165,28 +157,11 @@ class CMessageText {
   void ResetWindowText(const std::string* text, bool present);
 
   // --- choices
-  void ShowChoices(const std::vector<std::string>& choices);
-  void DrawChoices();
-  void DrawChoice(std::int32_t newIndex, std::int32_t oldIndex);
-  // Index of the choice under a screen point (bounds included), or -1.
-  std::int32_t ChoiceAt(int x, int y);
-  // The player chose: "reg" = index, the continued-text flag cleared and
-  // the wait ended. False (nothing changed) for an index without a choice.
-  bool ApplyChoice(std::int32_t index);
-  void GlideCursorToChoice();
-  void UpdateCursorGlide();
-  // The choices of a loaded game, as they were saved (at most the slots
-  // there are; texts cut to their limit on a character), none highlighted.
-  // Nothing is drawn: the dissolve after the load shows them.
-  void RestoreChoices(const std::vector<ChoiceRecord>& choices);
-  std::int32_t ChoiceCount() const { return m_nChoiceCount; }
-  std::int32_t Highlighted() const { return m_nHighlight; }
-  const ChoiceRecord& Choice(int i) const { return m_Choices[static_cast<std::size_t>(i)]; }
+  CChoiceList& Choices() { return m_ChoiceList; }
+  const CChoiceList& Choices() const { return m_ChoiceList; }
   // The state the backlog view saved on opening (its owner keeps it here):
   // a choice behind the view is drawn again with the window's text.
   std::uint32_t m_nBacklogSavedState = 0;
-  // Highlight style: the unhighlighted choices in grey.
-  bool m_bChoiceHighlightStyle = true;
 
   // --- backlog records
   void AddBacklogLine(std::string_view text);
@@ -210,6 +185,8 @@ class CMessageText {
   void ScanTextMarkup(std::string_view text);
 
  private:
+  // The list lays itself out on the page and draws with the page's pen.
+  friend class CChoiceList;
   struct Walk;
   CTextWindow* Current();
   int PitchX(const TextPen& p) const;
@@ -258,9 +235,15 @@ class CMessageText {
   // so that a loaded page gives its records their voices back.
   void AppendVoiceMark();
   void PlaceCursors(CTextWindow& w);
+  // The click cursors at a point of the window, kept inside it.
+  void PutCursorsAt(CTextWindow& w, int x, int y);
   void PresentWindow(const CTextWindow& w);
   std::string VoiceOf(std::string_view text) const;
-  void DrawOneChoice(CTextWindow& w, int i, std::uint32_t colour);
+  // Where a backlog entry's first part ends: the end of the longest part
+  // that `room` history rows hold, or the text's size when all of it fits.
+  std::size_t BacklogPageCut(std::string_view text, int room);
+  // One record of the backlog, on the page it fits.
+  void AddBacklogRecord(std::string_view text, const std::string& voice);
 
   CScriptEngine& m_Eng;
   CObjectTables& m_Tables;
@@ -281,9 +264,7 @@ class CMessageText {
   std::string m_strTakenVoice;   // the `cvon` voice the newest record took
   std::string m_strLineVoice;    // the `cvon` voice of the line being revealed
 
-  std::array<ChoiceRecord, kChoiceSlots> m_Choices{};
-  std::int32_t m_nChoiceCount = 0;
-  std::int32_t m_nHighlight = -1;
+  CChoiceList m_ChoiceList;
 
   ValueList m_Backlog;
   std::int32_t m_nBacklogLines = 0;

@@ -46,7 +46,7 @@ bool CMessageText::BeginChoices(const std::vector<std::string>& choices) {
   EnsureWindowShown();
   BeginWait(PND_SLCT);
   if (m_Eng.m_pScene) m_Eng.m_pScene->UpdateReadMark();
-  ShowChoices(choices);
+  m_ChoiceList.ShowChoices(choices);
   EndSkipMode();
   return true;
 }

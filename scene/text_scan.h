@@ -39,6 +39,8 @@ inline bool LoneEscapeAt(std::string_view s, std::size_t i) {
 inline bool IsHanging(std::uint16_t c) { return (c >= 0x8141 && c <= 0x814F) || (c >= 0x8150 && c <= 0x817B && c % 2 == 0); }
 // The opening brackets of the same row, which never end a line.
 inline bool IsOpening(std::uint16_t c) { return c >= 0x8165 && c <= 0x8179 && c % 2 == 1; }
+// Their closing forms, which may follow a hanging mark past the line's end.
+inline bool IsClosing(std::uint16_t c) { return c >= 0x8166 && c <= 0x817A && c % 2 == 0; }
 
 inline bool TwoByteAt(std::string_view s, std::size_t i) { return !AtEnd(s, i) && sjis::CharLen(s, i) == 2; }
 

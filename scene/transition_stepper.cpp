@@ -184,7 +184,7 @@ int EndLoadDissolve(CBuffer& output, CBuffer& oldPicture, CBuffer& newPicture, c
   DrawWeather();
   ScenePresentation& p = Presentation();
   RestoreSavedWait(static_cast<std::uint32_t>(op.p[6]));
-  if (p.m_pText) p.m_pText->UpdateCursorGlide();
+  if (p.m_pText) p.m_pText->Choices().UpdateCursorGlide();
   CTextWindow* w = CurrentWindow();
   const bool pageShown = w && p.m_pText && !p.m_pText->IsPageTextEmpty();
   if (pageShown) {
@@ -199,7 +199,7 @@ int EndLoadDissolve(CBuffer& output, CBuffer& oldPicture, CBuffer& newPicture, c
   // choices follow.)
   if (w && p.m_pText && AtChoice() && !pageShown) {
     ShowCurrentWindow(*w);
-    p.m_pText->DrawChoices();
+    p.m_pText->Choices().DrawChoices();
     PresentWindow(w, false);
   }
   g_Step = StepCounters{};

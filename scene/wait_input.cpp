@@ -205,9 +205,9 @@ int RunButtonAction(const char* name) {
 }
 
 void MoveHighlight(CMessageText& text, CTextWindow& w, bool up) {
-  const std::int32_t count = text.ChoiceCount();
+  const std::int32_t count = text.Choices().ChoiceCount();
   if (count <= 0) return;
-  const std::int32_t old = text.Highlighted();
+  const std::int32_t old = text.Choices().Highlighted();
   std::int32_t next = old;
   if (old < 0 || old >= count) {
     next = 0;
@@ -218,8 +218,8 @@ void MoveHighlight(CMessageText& text, CTextWindow& w, bool up) {
     if (old == count - 1) return;
     next = old + 1;
   }
-  text.DrawChoice(next, old);
-  const ChoiceRecord& r = text.Choice(next);
+  text.Choices().DrawChoice(next, old);
+  const ChoiceRecord& r = text.Choices().Choice(next);
   SetLogicalCursorXY(w.m_nX + r.m_nX + 4, w.m_nY + r.m_nY + r.m_nHeight - 4);
 }
 
@@ -402,12 +402,14 @@ void SetResultValue(std::int32_t value) {
 
 // ---------------------------------------------------------------- clicks
 
-// After a click wait inside the page the reveal goes on when the message
-// text says the line has more to show.
-void EndLineWait() {
+// A click wait inside the page where the line has more to show (its page
+// ran full in mid-line): after the click the reveal goes on.
+bool LineGoesOn() {
   const CMessageText* text = Presentation().m_pText;
-  EndLineClickWait(text && text->StateAfterPrompt() == PND_TYPING);
+  return text && text->StateAfterPrompt() == PND_TYPING;
 }
+
+void EndLineWait() { EndLineClickWait(LineGoesOn()); }
 
 void OnLeftClick(int fromUser) {
   const std::uint32_t state = CurrentWait();
@@ -425,7 +427,9 @@ void OnLeftClick(int fromUser) {
         return;
       }
       if (OnSystemButton(fromUser, 0)) return;
-      StopVoiceOnAdvance();
+      // A page full in mid-line does not go past its line: the speech's
+      // voice goes on over the rest of it.
+      if (!LineGoesOn()) StopVoiceOnAdvance();
       if (w->m_nState != kWindowShown) return;
       ErasePromptCursor(*w);
       EndLineWait();
@@ -475,9 +479,9 @@ void OnLeftClick(int fromUser) {
 int OnChoiceClick(CTextWindow& window) {
   CMessageText* text = Text();
   if (!text) return 0;
-  const std::int32_t index = text->Highlighted();
-  if (index < 0 || index >= text->ChoiceCount()) return 1;
-  const ChoiceRecord& r = text->Choice(index);
+  const std::int32_t index = text->Choices().Highlighted();
+  if (index < 0 || index >= text->Choices().ChoiceCount()) return 1;
+  const ChoiceRecord& r = text->Choices().Choice(index);
   int px = 0, py = 0;
   GetCursorPoint(&px, &py);
   const int left = window.m_nX + r.m_nX, top = window.m_nY + r.m_nY;
@@ -489,10 +493,10 @@ int OnChoiceClick(CTextWindow& window) {
   text->AddBacklogLine(line);
   text->ClearPageText();
   // "reg" takes the index whatever it held, and the wait ends.
-  text->ApplyChoice(index);
+  text->Choices().ApplyChoice(index);
   EndWait();
   // The list is over: nothing of it is drawn, hovered or saved again.
-  text->RestoreChoices({});
+  text->Choices().RestoreChoices({});
   window.HomeText();
   ScenePresentation& look = Presentation();
   const bool rebuild = look.m_bLayersNeedRebuild == 1;
@@ -785,8 +789,8 @@ void HoverAt(int x, int y) {
   if (state == PND_SLCT && shown) {
     // Choices are not drawn over the scene while the windows are hidden.
     if (CMessageText* text = Text()) {
-      const std::int32_t under = text->ChoiceAt(x, y);
-      if (under != text->Highlighted()) text->DrawChoice(under, text->Highlighted());
+      const std::int32_t under = text->Choices().ChoiceAt(x, y);
+      if (under != text->Choices().Highlighted()) text->Choices().DrawChoice(under, text->Choices().Highlighted());
     }
   } else if (state == PND_BUTTON) {
     HoverScriptButtons(x, y);
@@ -801,7 +805,7 @@ int OpenSaveMenu() {
   IEngineHost* engine = Presentation().m_pEngine;
   const int result = engine ? engine->RunSaveMode() : 0;
   if (result && AtChoice()) {
-    if (CMessageText* text = Text()) text->GlideCursorToChoice();
+    if (CMessageText* text = Text()) text->Choices().GlideCursorToChoice();
   }
   return result;
 }
@@ -810,7 +814,7 @@ int OpenLoadMenu() {
   IEngineHost* engine = Presentation().m_pEngine;
   const int result = engine ? engine->RunLoadMode() : 0;
   if (AtChoice()) {
-    if (CMessageText* text = Text()) text->GlideCursorToChoice();
+    if (CMessageText* text = Text()) text->Choices().GlideCursorToChoice();
   }
   return result;
 }

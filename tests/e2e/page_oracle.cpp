@@ -71,6 +71,11 @@ bool HangsPastTheEnd(const std::string& utf8) {
   return (t >= 0x41 && t <= 0x4F) || (t >= 0x50 && t <= 0x7B && t % 2 == 0);
 }
 
+bool ClosesABracket(const std::string& utf8) {
+  const std::uint16_t c = Cp932Code(utf8);
+  return c >= 0x8166 && c <= 0x817A && c % 2 == 0;
+}
+
 bool OpensABracket(const std::string& utf8) {
   const std::uint16_t c = Cp932Code(utf8);
   return c >= 0x8165 && c <= 0x8179 && c % 2 == 1;
@@ -106,7 +111,8 @@ PageLayout LayPage(const std::vector<ScriptText>& page, const std::vector<int>& 
       ++col;
       if (k + 1 >= chars.size()) break;
       if (col >= L.perRow) {
-        const bool keep = chars[k + 1] == "\n" || (col == L.perRow && HangsPastTheEnd(chars[k + 1]));
+        const bool keep = chars[k + 1] == "\n" || (col == L.perRow && HangsPastTheEnd(chars[k + 1])) ||
+                          (col == L.perRow + 1 && ClosesABracket(chars[k + 1]));
         if (!keep && !nextRow(k + 1)) break;
       } else if (col == L.perRow - 1 && OpensABracket(chars[k + 1])) {
         if (!nextRow(k + 1)) break;
@@ -552,8 +558,12 @@ std::vector<PageOracle::Cell> PageOracle::Cells(const PageMoment& m, const std::
     }
     choiceRow = laid.penRow;
   } else {
-    // The list on a page of its own, from the page's first row.
-    choiceRow = !m.page.empty() && m.page[0].named ? 1 : 0;
+    // The list on a page of its own, from the page's first row: under
+    // the plate when the rows under it hold the list, else from the
+    // window's top row.
+    int need = 0;
+    for (const auto& c : m.choices) need += ChoiceRows(c, layout_);
+    choiceRow = !m.page.empty() && m.page[0].named && 1 + need <= layout_.rows ? 1 : 0;
   }
   if (choiceList) {
     for (const std::vector<std::string>& c : m.choices) {

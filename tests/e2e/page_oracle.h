@@ -112,6 +112,8 @@ WindowLayout ReadWindowLayout();
 std::uint16_t Cp932Code(const std::string& utf8);
 // Full-width punctuation that may stand past a row's end.
 bool HangsPastTheEnd(const std::string& utf8);
+// A closing bracket, which may hang after a mark that hangs (。」).
+bool ClosesABracket(const std::string& utf8);
 // An opening bracket, which does not stand in a row's last column.
 bool OpensABracket(const std::string& utf8);
 

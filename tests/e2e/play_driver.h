@@ -388,7 +388,7 @@ struct PlayDriver : Process {
   // The box of choice `i` of the list on show, on the screen.
   Rect ChoiceRect(int i) {
     const CTextWindow* w = Engine()->Tables().CurrentWindow();
-    const ChoiceRecord& r = Engine()->Text().Choice(i);
+    const ChoiceRecord& r = Engine()->Text().Choices().Choice(i);
     return {w->m_nX + r.m_nX, w->m_nY + r.m_nY, r.m_nWidth, r.m_nHeight};
   }
   // A point inside choice `i`'s text, left in its box.
@@ -398,9 +398,9 @@ struct PlayDriver : Process {
   }
   // The choice list on show holds these texts.
   bool ListShows(const std::vector<std::string>& texts) {
-    if (!Choosing() || Engine()->Text().ChoiceCount() != static_cast<int>(texts.size())) return false;
+    if (!Choosing() || Engine()->Text().Choices().ChoiceCount() != static_cast<int>(texts.size())) return false;
     for (std::size_t i = 0; i < texts.size(); ++i)
-      if (Utf8(Engine()->Text().Choice(static_cast<int>(i)).m_strText) != texts[i]) return false;
+      if (Utf8(Engine()->Text().Choices().Choice(static_cast<int>(i)).m_strText) != texts[i]) return false;
     return true;
   }
   // Hovers choice `index` of the list that shows `texts`, then clicks it
@@ -427,7 +427,7 @@ struct PlayDriver : Process {
         "point at " + what,
         [this, at, index] {
           const CTextWindow* w = Engine()->Tables().CurrentWindow();
-          if (!w || Engine()->Text().ChoiceCount() <= index) return false;
+          if (!w || Engine()->Text().Choices().ChoiceCount() <= index) return false;
           *at = ChoicePoint(index);
           return true;
         },
@@ -477,8 +477,8 @@ struct PlayDriver : Process {
             const CTextWindow* w = Engine()->Tables().CurrentWindow();
             if (!w) return false;
             for (const std::string& pick : picks)
-              for (int i = 0; i < text.ChoiceCount(); ++i) {
-                const ChoiceRecord& r = text.Choice(i);
+              for (int i = 0; i < text.Choices().ChoiceCount(); ++i) {
+                const ChoiceRecord& r = text.Choices().Choice(i);
                 if (Utf8(r.m_strText) != pick) continue;
                 *point = ChoicePoint(i);
                 Move(*point);

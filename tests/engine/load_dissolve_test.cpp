@@ -62,17 +62,17 @@ TEST_F(LoadDissolveTest, AGameSavedAtAChoiceComesBackWithItsChoices) {
   Run({"::START", "var(%a)", "wnd(1)", "wnd(0,1,600,150)", "wnd(0,2,100,400)", "wnd(0,4,10,8,4,0,3,20)", "%a=1",
        "/はい/いいえ/あとで//", "%a=2", "/ちがう//"});
   ASSERT_EQ(Scene().m_nPendingState, PND_SLCT);
-  ASSERT_EQ(text.ChoiceCount(), 3);
+  ASSERT_EQ(text.Choices().ChoiceCount(), 3);
   std::vector<ChoiceRecord> before;
-  for (int i = 0; i < 3; ++i) before.push_back(text.Choice(i));
+  for (int i = 0; i < 3; ++i) before.push_back(text.Choices().Choice(i));
   TakeBoxes();
   ASSERT_EQ(SaveGame(ctx, 4, nullptr, 0, 0), 1) << TakeBoxes().size();
 
   // The story goes on to the next choice.
-  ASSERT_TRUE(text.ApplyChoice(2));
+  ASSERT_TRUE(text.Choices().ApplyChoice(2));
   Continue();
   ASSERT_EQ(Scene().m_nPendingState, PND_SLCT);
-  ASSERT_EQ(text.ChoiceCount(), 1);
+  ASSERT_EQ(text.Choices().ChoiceCount(), 1);
 
   ASSERT_EQ(LoadGame(ctx, 4, 0), 1);
   EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
@@ -82,33 +82,33 @@ TEST_F(LoadDissolveTest, AGameSavedAtAChoiceComesBackWithItsChoices) {
   EXPECT_EQ(Scene().m_Ops[0].p[6], static_cast<std::int32_t>(PND_SLCT));
   EXPECT_EQ(Scene().m_nPendingState, PND_OPERATION);
   Continue();
-  EXPECT_EQ(text.ChoiceCount(), 3) << "no line runs behind the dissolve";
+  EXPECT_EQ(text.Choices().ChoiceCount(), 3) << "no line runs behind the dissolve";
 
   const int ticks = Dissolve();
   EXPECT_GE(ticks * 33, kLoadDissolveMs);
   EXPECT_LT(ticks * 33, kLoadDissolveMs + 33);
   EXPECT_EQ(Scene().m_Ops[0].code, 0);
   ASSERT_EQ(Scene().m_nPendingState, PND_SLCT);
-  ASSERT_EQ(text.ChoiceCount(), 3);
+  ASSERT_EQ(text.Choices().ChoiceCount(), 3);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    const ChoiceRecord& c = text.Choice(i);
+    const ChoiceRecord& c = text.Choices().Choice(i);
     EXPECT_EQ(c.m_strText, before[static_cast<std::size_t>(i)].m_strText);
     EXPECT_EQ(c.m_nX, before[static_cast<std::size_t>(i)].m_nX);
     EXPECT_EQ(c.m_nY, before[static_cast<std::size_t>(i)].m_nY);
     EXPECT_EQ(c.m_nWidth, before[static_cast<std::size_t>(i)].m_nWidth);
     EXPECT_EQ(c.m_nHeight, before[static_cast<std::size_t>(i)].m_nHeight);
   }
-  EXPECT_EQ(text.Choice(1).m_strText, Sj("いいえ"));
-  EXPECT_EQ(text.Highlighted(), -1);
+  EXPECT_EQ(text.Choices().Choice(1).m_strText, Sj("いいえ"));
+  EXPECT_EQ(text.Choices().Highlighted(), -1);
   EXPECT_EQ(tables.WindowAt(0)->m_nState, 1) << "the window shows the choices";
 
   // A click on the second choice takes it.
   const CTextWindow& w = *tables.WindowAt(0);
-  const ChoiceRecord& second = text.Choice(1);
+  const ChoiceRecord& second = text.Choices().Choice(1);
   // (Without a font the rectangles have no width: their left edge is hit.)
-  EXPECT_EQ(text.ChoiceAt(w.m_nX + second.m_nX, w.m_nY + second.m_nY + second.m_nHeight / 2), 1);
-  EXPECT_TRUE(text.ApplyChoice(1));
+  EXPECT_EQ(text.Choices().ChoiceAt(w.m_nX + second.m_nX, w.m_nY + second.m_nY + second.m_nHeight / 2), 1);
+  EXPECT_TRUE(text.Choices().ApplyChoice(1));
   EXPECT_EQ(Reg(), 1);
   EXPECT_EQ(Scene().m_nPendingState, 0u);
   Continue();
@@ -129,7 +129,7 @@ TEST_F(LoadDissolveTest, AGameSavedInAClickWaitWaitsAgainAfterTheDissolve) {
   tables.WindowAt(0)->m_nState = 2;
 
   ASSERT_EQ(LoadGame(ctx, 4, 0), 1);
-  EXPECT_EQ(text.ChoiceCount(), 0);
+  EXPECT_EQ(text.Choices().ChoiceCount(), 0);
   EXPECT_EQ(Scene().m_nPendingState, PND_OPERATION);
   Dissolve();
   EXPECT_EQ(Scene().m_nPendingState, PND_PROMPT_PAGE);

@@ -393,34 +393,34 @@ TEST_F(MessageTextTest, AChoiceListEndsSkipModeOnly) {
 TEST_F(MessageTextTest, ChoicesLayoutHighlightAndResult) {
   Page({"/はい/yes/あいうえお//"}, "wnd(0,4,10,8,4,0,5,3)");
   ASSERT_EQ(Scene().m_nPendingState, PND_SLCT);
-  ASSERT_EQ(text.ChoiceCount(), 3);
-  EXPECT_EQ(text.Choice(1).m_strText, "yes");
-  EXPECT_EQ(text.Choice(0).m_nX, kHomeX);
-  EXPECT_EQ(text.Choice(0).m_nY, kHomeY);
-  EXPECT_EQ(text.Choice(0).m_nWidth, 3 * kPx);
-  EXPECT_EQ(text.Choice(1).m_nY, kHomeY + kPy);
+  ASSERT_EQ(text.Choices().ChoiceCount(), 3);
+  EXPECT_EQ(text.Choices().Choice(1).m_strText, "yes");
+  EXPECT_EQ(text.Choices().Choice(0).m_nX, kHomeX);
+  EXPECT_EQ(text.Choices().Choice(0).m_nY, kHomeY);
+  EXPECT_EQ(text.Choices().Choice(0).m_nWidth, 3 * kPx);
+  EXPECT_EQ(text.Choices().Choice(1).m_nY, kHomeY + kPy);
   // The third is longer than a line: two lines high.
-  EXPECT_EQ(text.Choice(2).m_nY, kHomeY + 2 * kPy);
-  EXPECT_EQ(text.Choice(2).m_nHeight, 2 * kPy);
-  EXPECT_EQ(text.Highlighted(), -1);
+  EXPECT_EQ(text.Choices().Choice(2).m_nY, kHomeY + 2 * kPy);
+  EXPECT_EQ(text.Choices().Choice(2).m_nHeight, 2 * kPy);
+  EXPECT_EQ(text.Choices().Highlighted(), -1);
   ASSERT_EQ(host.glides.size(), 1u);
   EXPECT_EQ(host.glides[0], std::make_pair(kWx + kHomeX + 4, kWy + kHomeY + kPy - 5));
   // Nothing highlighted: every choice grey.
   auto red = [](std::uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); };
   auto blue = [](std::uint32_t p) { return static_cast<int>(p & 0xFF); };
   EXPECT_NEAR(blue(Cell(0, 0)), 0xC0, 1);
-  text.DrawChoice(1, -1);
-  EXPECT_EQ(text.Highlighted(), 1);
+  text.Choices().DrawChoice(1, -1);
+  EXPECT_EQ(text.Choices().Highlighted(), 1);
   EXPECT_NEAR(red(Cell(0, 1)), 0xFF, 1);
   EXPECT_EQ(blue(Cell(0, 1)), 0);
   EXPECT_NEAR(blue(Cell(0, 0)), 0xC0, 1);
   // Hit rectangles are relative to the window, bounds included.
-  EXPECT_EQ(text.ChoiceAt(kWx + kHomeX, kWy + kHomeY + kPy), 0);
-  EXPECT_EQ(text.ChoiceAt(kWx + kHomeX + 1, kWy + kHomeY + kPy + 1), 1);
-  EXPECT_EQ(text.ChoiceAt(kWx + kHomeX, kWy + kHomeY + 4 * kPy + 1), -1);
-  EXPECT_FALSE(text.ApplyChoice(3));
+  EXPECT_EQ(text.Choices().ChoiceAt(kWx + kHomeX, kWy + kHomeY + kPy), 0);
+  EXPECT_EQ(text.Choices().ChoiceAt(kWx + kHomeX + 1, kWy + kHomeY + kPy + 1), 1);
+  EXPECT_EQ(text.Choices().ChoiceAt(kWx + kHomeX, kWy + kHomeY + 4 * kPy + 1), -1);
+  EXPECT_FALSE(text.Choices().ApplyChoice(3));
   EXPECT_EQ(Scene().m_nPendingState, PND_SLCT);
-  EXPECT_TRUE(text.ApplyChoice(2));
+  EXPECT_TRUE(text.Choices().ApplyChoice(2));
   EXPECT_EQ(Scene().m_nPendingState, 0u);
   EXPECT_EQ(eng.Reg()->type, VT_INT);
   EXPECT_EQ(eng.Reg()->nValue, 2);

@@ -440,7 +440,7 @@ TEST_F(TransitionStepperTest, TheLoadDissolvePutsTheSavedWaitBack) {
       saved[1].m_nX = 8, saved[1].m_nY = 30, saved[1].m_nWidth = 300, saved[1].m_nHeight = 24;
       saved[1].m_strText = "no";
     }
-    text.RestoreChoices(saved);
+    text.Choices().RestoreChoices(saved);
     Start(OP_LOAD_DISSOLVE, kLoadDissolveMs, static_cast<std::int32_t>(c.saved));
     AddPendingOp(70, 1);
     fake.manualClock().Advance(250);
@@ -453,10 +453,10 @@ TEST_F(TransitionStepperTest, TheLoadDissolvePutsTheSavedWaitBack) {
     EXPECT_EQ(Scene().m_Ops[0].code, 70);
     EXPECT_EQ(w.m_nState, c.windowAfter);
     EXPECT_TRUE(Same(1, 3));
-    EXPECT_EQ(text.ChoiceCount(), c.choices ? 2 : 0);
+    EXPECT_EQ(text.Choices().ChoiceCount(), c.choices ? 2 : 0);
     if (c.choices) {
-      EXPECT_EQ(text.ChoiceAt(10 + 8 + 5, 400 + 30 + 5), 1);
-      EXPECT_TRUE(text.ApplyChoice(1));
+      EXPECT_EQ(text.Choices().ChoiceAt(10 + 8 + 5, 400 + 30 + 5), 1);
+      EXPECT_TRUE(text.Choices().ApplyChoice(1));
       EXPECT_EQ(Scene().m_nPendingState, 0u);
     }
   }
@@ -481,7 +481,7 @@ TEST_F(TransitionStepperTest, ThePageBeforeTheChoicesStaysAfterTheLoadDissolve) 
   std::vector<ChoiceRecord> saved(1);
   saved[0].m_nHeight = 24;
   saved[0].m_strText = "yes";
-  marked.RestoreChoices(saved);
+  marked.Choices().RestoreChoices(saved);
   Start(OP_LOAD_DISSOLVE, kLoadDissolveMs, static_cast<std::int32_t>(PND_SLCT));
   fake.manualClock().Advance(kLoadDissolveMs);
   EXPECT_EQ(Step(), 1);

@@ -27,11 +27,11 @@ class WaitInputTest : public InputTest {
   void ThreeChoices() {
     Page({"/a/b/c//"});
     ASSERT_EQ(Scene().m_nPendingState, PND_SLCT);
-    ASSERT_EQ(text.ChoiceCount(), 3);
+    ASSERT_EQ(text.Choices().ChoiceCount(), 3);
   }
   // The centre of choice i on the screen.
   pl::Point ChoiceCentre(int i) {
-    const ChoiceRecord& r = text.Choice(i);
+    const ChoiceRecord& r = text.Choices().Choice(i);
     return {W().m_nX + r.m_nX + r.m_nWidth / 2, W().m_nY + r.m_nY + r.m_nHeight / 2};
   }
   // The line that gives window 0 a button of 40 x 60 (three looks of 20)
@@ -71,7 +71,7 @@ TEST_F(WaitInputTest, SkipModeIgnoresClickWaitsButNotChoicesOrButtons) {
     tables.CreateButtons(1);
     ScriptButton(0, 500, 100);
     if (c.state == PND_SLCT) {
-      text.DrawChoice(1, -1);
+      text.Choices().DrawChoice(1, -1);
       MouseAt(ChoiceCentre(1).x, ChoiceCentre(1).y);
     } else if (c.state == PND_BUTTON) {
       MouseAt(510, 105);
@@ -210,11 +210,11 @@ TEST_F(WaitInputTest, UpAndDownMoveTheChoiceHighlightAndTheCursor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ThreeChoices();
-    if (c.before >= 0) text.DrawChoice(c.before, -1);
+    if (c.before >= 0) text.Choices().DrawChoice(c.before, -1);
     MouseAt(1, 1);
     OnKey(c.key);
-    EXPECT_EQ(text.Highlighted(), c.after);
-    const ChoiceRecord& r = text.Choice(c.after);
+    EXPECT_EQ(text.Choices().Highlighted(), c.after);
+    const ChoiceRecord& r = text.Choices().Choice(c.after);
     const pl::Point expected = c.moves ? pl::Point{kWinX + r.m_nX + 4, kWinY + r.m_nY + r.m_nHeight - 4} : pl::Point{1, 1};
     EXPECT_EQ(Mouse().x, expected.x);
     EXPECT_EQ(Mouse().y, expected.y);
@@ -225,8 +225,8 @@ TEST_F(WaitInputTest, ChoiceClickSetsRegToTheIndexAndStartsThePageClear) {
   ThreeChoices();
   eng.Reg()->SetText("text before");
   eng.m_nMode = 2;
-  text.DrawChoice(1, -1);
-  const ChoiceRecord& r = text.Choice(1);
+  text.Choices().DrawChoice(1, -1);
+  const ChoiceRecord& r = text.Choices().Choice(1);
   const int left = kWinX + r.m_nX, top = kWinY + r.m_nY;
   // Outside the highlighted choice, by one pixel past its last column.
   MouseAt(left + r.m_nWidth, top + 1);
@@ -239,7 +239,7 @@ TEST_F(WaitInputTest, ChoiceClickSetsRegToTheIndexAndStartsThePageClear) {
   EXPECT_EQ(Scene().m_nPendingState, 0u);
   ASSERT_EQ(eng.Reg()->type, VT_INT);
   EXPECT_EQ(eng.Reg()->nValue, 1);
-  EXPECT_EQ(text.ChoiceCount(), 0);
+  EXPECT_EQ(text.Choices().ChoiceCount(), 0);
   EXPECT_EQ(Scene().m_Ops[0].code, 2) << "the animated page clear";
   EXPECT_EQ(Scene().m_Ops[0].p[0], 0);
   ASSERT_EQ(text.Backlog().Size(), records + 1);
@@ -255,7 +255,7 @@ TEST_F(WaitInputTest, ChoiceClickWithoutAHighlightDoesNothing) {
   EXPECT_EQ(OnChoiceClick(W()), 1);
   EXPECT_EQ(Scene().m_nPendingState, PND_SLCT);
   // Auto mode never chooses.
-  text.DrawChoice(0, -1);
+  text.Choices().DrawChoice(0, -1);
   OnLeftClick(0);
   EXPECT_EQ(Scene().m_nPendingState, PND_SLCT);
 }
@@ -263,7 +263,7 @@ TEST_F(WaitInputTest, ChoiceClickWithoutAHighlightDoesNothing) {
 TEST_F(WaitInputTest, ChoiceClickInMode0LeavesTheRecordWithoutAPageMark) {
   ThreeChoices();
   eng.m_nMode = 0;
-  text.DrawChoice(2, -1);
+  text.Choices().DrawChoice(2, -1);
   MouseAt(ChoiceCentre(2).x, ChoiceCentre(2).y);
   OnLeftClick(1);
   EXPECT_EQ(eng.Reg()->nValue, 2);
@@ -465,12 +465,12 @@ TEST_F(WaitInputTest, HoverMovesTheChoiceHighlightOnlyWhileTheWindowIsShown) {
   ThreeChoices();
   const pl::Point c2 = ChoiceCentre(2);
   HoverAt(c2.x, c2.y);
-  EXPECT_EQ(text.Highlighted(), 2);
+  EXPECT_EQ(text.Choices().Highlighted(), 2);
   HoverAt(5, 5);
-  EXPECT_EQ(text.Highlighted(), -1);
+  EXPECT_EQ(text.Choices().Highlighted(), -1);
   W().m_nState = 0;
   HoverAt(c2.x, c2.y);
-  EXPECT_EQ(text.Highlighted(), -1);
+  EXPECT_EQ(text.Choices().Highlighted(), -1);
 }
 
 TEST_F(WaitInputTest, HoverGivesScriptButtonsTheirHoverLook) {

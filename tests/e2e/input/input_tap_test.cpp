@@ -161,8 +161,8 @@ TEST_F(InputTaps, AnInstantTapThatBringsThePointerTakesTheChoiceItLandsOn) {
     if (state == PND_SLCT) {
       if (choiceAt < 0) choiceAt = n;
       const CTextWindow* w = e->Tables().CurrentWindow();
-      if (n - choiceAt < 120 || !w || e->Text().ChoiceCount() < 2) return;
-      const ChoiceRecord& r = e->Text().Choice(1);
+      if (n - choiceAt < 120 || !w || e->Text().Choices().ChoiceCount() < 2) return;
+      const ChoiceRecord& r = e->Text().Choices().Choice(1);
       const pl::Point at{w->m_nX + r.m_nX + 8, w->m_nY + r.m_nY + r.m_nHeight / 2};
       fake.InjectMouseMove(at);
       fake.InjectMouseButton(pl::MOUSE_LEFT, true, at);

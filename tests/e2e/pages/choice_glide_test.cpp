@@ -105,7 +105,7 @@ TEST_F(ChoiceGlide, TheCursorGlidesOntoTheFirstChoiceOnlyWhileGlidingIsOn) {
       if (!shown && Scene().m_nPendingState == PND_SLCT) {
         shown = true;
         const CTextWindow* w = Engine()->Tables().CurrentWindow();
-        const ChoiceRecord& r = Engine()->Text().Choice(0);
+        const ChoiceRecord& r = Engine()->Text().Choices().Choice(0);
         target = {w->m_nX + r.m_nX + 4, w->m_nY + r.m_nY + r.m_nHeight - 5};
         from = fake.cursorMoves.size();
       }

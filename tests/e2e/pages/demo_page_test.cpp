@@ -273,9 +273,9 @@ TEST_F(DemoPage, TheFirstChoiceShowsBothAndTheSecondLeadsToItsBranch) {
       if (ClickThrough(state, n) || state != PND_SLCT) return;
       if (clickChoiceAt < 0) {
         question = Utf8(text.PageText());
-        count = text.ChoiceCount();
+        count = text.Choices().ChoiceCount();
         if (count < 2) return;
-        second = text.Choice(1);
+        second = text.Choices().Choice(1);
         NoteLayout();
         fake.InjectMouseMove({winX + second.m_nX + 8, winY + second.m_nY + second.m_nHeight / 2});
         clickChoiceAt = n + 6;
@@ -441,13 +441,13 @@ void DemoPage::RunDownBranch(const Case& c) {
     if (ClickThrough(state, n) || state != PND_SLCT) return;
     if (pickAt < 0) {
       // The first choice takes the case's; the last one "ここでおわる".
-      const int index = choicesMade == 0 ? c.first : text.ChoiceCount() - 1;
+      const int index = choicesMade == 0 ? c.first : text.Choices().ChoiceCount() - 1;
       const CTextWindow* w = Engine()->Tables().CurrentWindow();
-      if (!w || index < 0 || index >= text.ChoiceCount()) return;
-      const ChoiceRecord& r = text.Choice(index);
+      if (!w || index < 0 || index >= text.Choices().ChoiceCount()) return;
+      const ChoiceRecord& r = text.Choices().Choice(index);
       // Every choice lies inside its window, where it can be clicked.
-      for (int i = 0; i < text.ChoiceCount(); ++i) {
-        const ChoiceRecord& o = text.Choice(i);
+      for (int i = 0; i < text.Choices().ChoiceCount(); ++i) {
+        const ChoiceRecord& o = text.Choices().Choice(i);
         EXPECT_LE(o.m_nY + o.m_nHeight, w->m_nHeight) << Utf8(o.m_strText) << " lies below the window";
       }
       pick = {w->m_nX + r.m_nX + 8, w->m_nY + r.m_nY + r.m_nHeight / 2};

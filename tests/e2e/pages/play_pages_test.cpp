@@ -160,10 +160,10 @@ struct PlayPages : kvtest::PlayDriver {
     CMessageText& text = Engine()->Text();
     if (!w) return "no window for the choices; ";
     std::string out;
-    if (text.ChoiceCount() != static_cast<int>(m.choices.size()))
-      out += std::to_string(text.ChoiceCount()) + " choices wait, not " + std::to_string(m.choices.size()) + "; ";
-    for (int i = 0; i < text.ChoiceCount(); ++i) {
-      const ChoiceRecord& r = text.Choice(i);
+    if (text.Choices().ChoiceCount() != static_cast<int>(m.choices.size()))
+      out += std::to_string(text.Choices().ChoiceCount()) + " choices wait, not " + std::to_string(m.choices.size()) + "; ";
+    for (int i = 0; i < text.Choices().ChoiceCount(); ++i) {
+      const ChoiceRecord& r = text.Choices().Choice(i);
       const int x = w->m_nX + r.m_nX, y = w->m_nY + r.m_nY;
       if (x < L.x || y < L.y || x + r.m_nWidth > L.x + L.w || y + r.m_nHeight > L.y + L.h)
         out += "choice " + std::to_string(i + 1) + " lies outside the window (" + std::to_string(x) + "," +
@@ -294,7 +294,7 @@ struct PlayPages : kvtest::PlayDriver {
           if (Choosing() && m.choices.empty()) {
             const CTextWindow* w = Engine()->Tables().CurrentWindow();
             CMessageText& text = Engine()->Text();
-            if (w && pick < text.ChoiceCount()) {
+            if (w && pick < text.Choices().ChoiceCount()) {
               *point = ChoicePoint(pick);
               Move(*point);
               *clickAt = fake.pumps + 6;

@@ -312,8 +312,8 @@ TEST_F(GuideTutorial, TheTutorialGameBuildsAndPlaysItsTextAndMusic) {
         if (pickAt < 0) {
           movesAfterChoice = fake.cursorMoves.size();
           const CTextWindow* w = eng->Tables().CurrentWindow();
-          if (!w || text.ChoiceCount() < 1) return;
-          const ChoiceRecord& r = text.Choice(0);
+          if (!w || text.Choices().ChoiceCount() < 1) return;
+          const ChoiceRecord& r = text.Choices().Choice(0);
           EXPECT_EQ(Utf8(r.m_strText), firstChoice);
           pick = {w->m_nX + r.m_nX + 8, w->m_nY + r.m_nY + r.m_nHeight / 2};
           fake.InjectMouseMove(pick);
