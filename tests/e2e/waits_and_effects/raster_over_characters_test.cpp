@@ -2,8 +2,9 @@
 // the mist, ミナ standing with her mouth at rest and ソラ), stopped without
 // their calm-down: `raster(0)` reached while Ctrl is held. Some seconds
 // after the stop the scene above the window is the scene as it was before
-// the effect began (the snow and the mist move on, so the colours are
-// compared loosely), not the last rippled or banded frame.
+// the effect began, not the last rippled or banded frame: loosely while the
+// snow and the mist move on, and all but exactly once they are stopped and
+// the star is taken off, so that nothing but the effect moves the scene.
 #include <gtest/gtest.h>
 
 #include <ostream>
