@@ -176,6 +176,11 @@ void CBacklogView::RedrawPage() {
   int x = 0, y = 0;
   GetCursorPoint(&x, &y);
   DrawPageAt(x, y, false);
+  // The scene composed again under the view took the arrows off with it:
+  // they go back on in the looks they had.
+  if (CObjectTables* t = GetObjectTables()) {
+    for (CLayerImage& a : t->m_HistoryImages) DrawArrow(a, a.m_nShownState);
+  }
 }
 
 void CBacklogView::DrawPageAt(int x, int y, bool present) {

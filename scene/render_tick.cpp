@@ -362,7 +362,9 @@ int Recompose(bool evenIfStill) {
     }
     CompositionKey(*t, windowShown, false, &p.m_ComposedKey);
     p.m_nComposedDraws = SceneLayerDraws();
-    p.m_bComposedKeyValid = true;
+    // The raster's wave drawn over the scene is not the scene as it stands:
+    // an effect stopped without its calm-down would leave it there.
+    p.m_bComposedKeyValid = p.m_bRasterOn == 0;
   }
   RedrawScriptButtons(layer2, nullptr);
   DrawShownGauges(layer2);

@@ -4,6 +4,8 @@
 
 namespace {
 std::int32_t& Mode() { return Scene().m_nRunMode; }
+// Ctrl is held (pressed and not yet released), whether or not it skips.
+bool g_bSkipKeyHeld = false;
 }  // namespace
 
 bool IsSkipping() { return Mode() == RUN_SKIPHELD || Mode() == RUN_SKIP; }
@@ -15,7 +17,15 @@ bool InSkipMode() { return Mode() == RUN_SKIP; }
 
 void ResetRunMode() { Mode() = RUN_NORMAL; }
 
-void SetSkipEnabled(bool on) { Mode() = on ? RUN_NORMAL : RUN_NOSKIP; }
+// Ctrl held across the script's disabled stretch skips again as soon as
+// the script allows it: the player never let go.
+void SetSkipEnabled(bool on) {
+  if (!on) {
+    Mode() = RUN_NOSKIP;
+    return;
+  }
+  Mode() = g_bSkipKeyHeld && !SkipAllowed() ? RUN_SKIPHELD : RUN_NORMAL;
+}
 
 void ShowRestOfPage() {
   if (SkipAllowed()) Mode() = RUN_PAGE;
@@ -34,12 +44,14 @@ void EndFastRunKeepingCtrl() {
 }
 
 bool HoldSkip() {
+  g_bSkipKeyHeld = true;
   if (!SkipAllowed()) return false;
   Mode() = RUN_SKIPHELD;
   return true;
 }
 
 void ReleaseHeldSkip() {
+  g_bSkipKeyHeld = false;
   if (Mode() == RUN_SKIPHELD) Mode() = RUN_NORMAL;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/script_engine.h"
@@ -54,10 +55,10 @@ void StorePosition(std::int32_t index, std::int64_t x, std::int64_t y) {
 using DrawOne = std::function<void(std::int32_t index, CLayerImage& sprite, VirtualScreen* target)>;
 
 // The scene sprites walked in index order over the fill colour (where
-// there is no background), then the weather and overlay. Onto layer 2 the
+// there is no background), then the weather and overlay (when asked). Onto layer 2 the
 // scene is put together on layer 3 and copied up, so that the last normal
 // sprite's copy finds what was drawn.
-void WalkScene(VirtualScreen* target, const DrawOne& fn) {
+void WalkScene(VirtualScreen* target, const DrawOne& fn, bool withWeather = true) {
   CObjectTables* t = GetObjectTables();
   if (!t || !target) return;
   VirtualScreen* work = (target == Layer(2) && Layer(3)) ? Layer(3) : target;
@@ -68,7 +69,7 @@ void WalkScene(VirtualScreen* target, const DrawOne& fn) {
     if (SceneSprite(s)) fn(i, s, work);
   }
   if (work != target) CopyLayer(2, 3);
-  DrawWeatherAndOverlay(target, 1);
+  if (withWeather) DrawWeatherAndOverlay(target, 1);
 }
 
 // The ends of the effects: saving and loading allowed again, the next
@@ -405,18 +406,37 @@ bool SourceOf(const Rect& r, int code, int a, int x, int y, int* sx, int* sy) {
   return true;
 }
 
+// Where a sprite's animation stands: a draw moves it on, and a second draw
+// of the same step must show the same frames.
+struct AnimationMark {
+  std::uint16_t position;
+  std::int32_t shownFrame;
+  std::vector<ImageGroupRecord> groups;
+};
+
 // One sprite squeezed, stretched or pulled apart within its own rectangle
 // over the scene as it stands: the scene without it on layer 0, the scene
 // with it on layer 3 (only for this step); where the two differ is the
-// sprite, and only that moves. The background keeps its place.
+// sprite, and only that moves. The background keeps its place. Both are
+// drawn without the weather and the overlay, which move on their own and
+// fall over the result once; the other sprites' animations take one step.
 void SpriteRegionWipe(std::int32_t index, const Rect& r, int code, int a) {
   VirtualScreen* l0 = Layer(0);
   VirtualScreen* l3 = Layer(3);
   if (!l0 || !l3) return;
-  WalkScene(l3, [](std::int32_t, CLayerImage& s, VirtualScreen* target) { DrawAt(s, target, s.m_nX, s.m_nY, 255); });
+  std::vector<std::pair<CLayerImage*, AnimationMark>> marks;
+  WalkScene(l3, [&marks, index](std::int32_t i, CLayerImage& s, VirtualScreen* target) {
+    if (i != index) marks.push_back({&s, {s.m_nPosition, s.m_nShownFrame, s.m_Groups}});
+    DrawAt(s, target, s.m_nX, s.m_nY, 255);
+  }, false);
+  for (auto& [s, mark] : marks) {
+    s->m_nPosition = mark.position;
+    s->m_nShownFrame = mark.shownFrame;
+    s->m_Groups = std::move(mark.groups);
+  }
   WalkScene(l0, [index](std::int32_t i, CLayerImage& s, VirtualScreen* target) {
     if (i != index) DrawAt(s, target, s.m_nX, s.m_nY, 255);
-  });
+  }, false);
   CBuffer& d = l0->m_Surface;
   const CBuffer& with = l3->m_Surface;
   // Each point's source read before anything of the row is written: the
@@ -434,6 +454,7 @@ void SpriteRegionWipe(std::int32_t index, const Rect& r, int code, int a) {
       if ((p & 0xFFFFFFu) != (bare(sx, sy) & 0xFFFFFFu)) row[x] = p;
     }
   }
+  DrawWeatherAndOverlay(l0, 1);
 }
 
 int StepBounce(const PendingOp& op) {

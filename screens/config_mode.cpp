@@ -214,7 +214,10 @@ void CConfigMode::Enter() {
   DrawPage();
 }
 
-void CConfigMode::LoadSettings() { m_pSettings->ToRecord(&m_Work); }
+void CConfigMode::LoadSettings() {
+  m_pSettings->ToRecord(&m_Work);
+  m_bStoredFaceDue = true;
+}
 
 void CConfigMode::LoadPageBackground() {
   char name[32];
@@ -233,7 +236,8 @@ void CConfigMode::LoadPageBackground() {
     select(9, 10);
     select(11, 14);
     SetSlider(kConfigAutoSlider, AutoWaitsToSlider(m_Work.m_nAutoCharWait), nullptr);
-    sjis::CopyBounded(m_Work.m_szFontFace, kFontFaceSize, m_pSettings->m_strFontFace);
+    if (m_bStoredFaceDue) sjis::CopyBounded(m_Work.m_szFontFace, kFontFaceSize, m_pSettings->m_strFontFace);
+    m_bStoredFaceDue = false;
     m_nFontIndex = FindFont(m_Work.m_szFontFace);
     select(19, 20);
     select(21, 22);
@@ -714,6 +718,7 @@ int CConfigMode::AskReset() {
 void CConfigMode::ResetToDefaults() {
   CSettings& live = *m_pSettings;
   m_Work = live.DefaultSettings();
+  m_bStoredFaceDue = true;
   ApplyDisplayModeSetting(m_hWnd, m_Work.m_nDisplayMode);
   live.m_bNoEffect = m_Work.m_bNoEffect;
   live.m_bKeyOption = m_Work.m_bKeyOption;

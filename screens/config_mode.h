@@ -118,6 +118,9 @@ class CConfigMode : public IProgMode {
   int m_nPrevHovered = kNoItem;
   int m_nPage = 0;
   int m_nFontIndex = -1;
+  // The text page takes the stored face when it is next loaded: after the
+  // opening and a reset, not over a face the player chose since.
+  bool m_bStoredFaceDue = false;
   SettingsRecord m_Work;
   LayoutButton m_Controls[kConfigControls];
   CMsgMode m_MsgBox;

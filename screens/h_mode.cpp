@@ -133,12 +133,13 @@ void CHMode::ReleaseRun() {
 }
 
 void CHMode::EndRun() {
-  // The replay starts from an empty page and backlog.
-  if (m_pText) {
+  // The replay starts from an empty page and backlog; a gallery that failed
+  // starts nothing, and the story goes on from its page as it stood.
+  if (m_pText && m_nResult != -1) {
     m_pText->ClearBacklog();
     m_pText->ClearPageText();
   }
-  if (CObjectTables* tables = GetObjectTables()) {
+  if (CObjectTables* tables = GetObjectTables(); tables && m_nResult != -1) {
     if (CTextWindow* w = tables->CurrentWindow()) w->HomeText();
   }
   if (!CheckKey(KEY_CTRL)) ResetRunMode();

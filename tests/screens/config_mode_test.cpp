@@ -353,7 +353,7 @@ TEST_F(ConfigModeTest, ResetInAFullScreenModeGoesBackToTheWindow) {
   EXPECT_EQ(GetDisplayMode(), 0);
 }
 
-TEST_F(ConfigModeTest, FaceChoiceIsAppliedOnCloseUnlessPageZeroWasLoadedAgain) {
+TEST_F(ConfigModeTest, FaceChoiceIsAppliedOnCloseAndOutlivesAVisitToPageOne) {
   struct Case {
     std::string face;     // the face when the screen opens
     std::vector<int> presses;
@@ -366,7 +366,7 @@ TEST_F(ConfigModeTest, FaceChoiceIsAppliedOnCloseUnlessPageZeroWasLoadedAgain) {
       {"FaceA", {kConfigFontPrev}, false, "FaceC"},       // below the first wraps
       {"Unlisted", {kConfigFontNext}, false, "FaceA"},    // not listed: next gives the first
       {"Unlisted", {kConfigFontPrev}, false, "FaceC"},    // and previous the last
-      {"FaceB", {kConfigFontNext}, true, "FaceB"},        // forgotten by the page change
+      {"FaceB", {kConfigFontNext}, true, "FaceC"},        // kept over a visit to the other page
       {"FaceB", {kConfigFontNext, kConfigTab0}, false, "FaceC"},  // the shown tab reloads nothing
   };
   for (const Case& c : cases) {

@@ -117,4 +117,56 @@ TEST_P(SpriteBounce, TheBackgroundStaysAndOnlySheMoves) {
 INSTANTIATE_TEST_SUITE_P(Kinds, SpriteBounce, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
+// Another animated sprite beside her keeps its own pace while she bounces
+// again and again: its sequence holds a blue frame for five positions and
+// a red one for one, so it flashes red for one render tick every six
+// ticks, during the bounces as before them.
+struct SpriteBounceBeside : kvtest::SceneScript {};
+
+TEST_F(SpriteBounceBeside, AnotherAnimationKeepsItsPace) {
+  constexpr std::uint32_t kTickMs = 33;
+  constexpr int kHold = 6;
+  constexpr int kAnimX = 760, kAnimY = 150;
+  MakeBackground("bg.bmp", "FF646464");
+  MakePicture("ch.abm", "variant 32\nsize 200 300\nfill 60000 FF30C030\n");
+  MakePicture("anim.abm",
+              "variant 3\nsize 32 32\nframe\nfill 1024 FF0000FF\nframe\nfill 1024 FFFF0000\nseq 0 0 0 0 0 0 1\n");
+  startScript = Script(
+      {"var(%on)", "var(%n)", "spr(3)", "bgon(\"bg\",0,0)", "chon(1,\"ch\",400,100,0,0)",
+       "chon(2,\"anim\"," + std::to_string(kAnimX) + "," + std::to_string(kAnimY) + ",0,0)", "ud(0)", "wait(300)",
+       "%on=1", "^wh(%n<12)", "ef(1,20)", "%n+=1", "^endw"});
+  std::vector<std::uint32_t> flashes;
+  bool lastRed = false;
+  int bounceFrames = 0;
+  bool quitting = false;
+  onPump = [&](int) {
+    if (quitting || Var("on") != 1 || !NewFramePresented()) return;
+    if (Var("n") >= 12) {
+      quitting = true;
+      QuitYes();
+      return;
+    }
+    const bool bouncing = Scene().m_Ops[0].code == 54;
+    const Picture pic = Presented();
+    if (pic.Empty()) return;
+    const std::uint32_t p = pic.Rgb(kAnimX + 16, kAnimY + 16);
+    const bool red = Picture::R(p) > 200 && Picture::B(p) < 60;
+    if (bouncing) {
+      ++bounceFrames;
+      if (red && !lastRed) flashes.push_back(fake.manualClock().TickMs());
+    }
+    lastRed = red;
+  };
+  Run();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_GT(bounceFrames, 60) << "frames of the bounces seen";
+  ASSERT_GE(flashes.size(), 4u);
+  // Flashes that came in one stretch of bounces stand six ticks apart, or
+  // a multiple of it across the ticks between two bounces.
+  for (std::size_t i = 1; i < flashes.size(); ++i) {
+    const std::uint32_t gap = flashes[i] - flashes[i - 1];
+    EXPECT_GE(gap, (kHold - 1) * kTickMs + kTickMs / 2) << "flash " << i << " came " << gap << " ms after the one before";
+  }
+}
+
 }  // namespace

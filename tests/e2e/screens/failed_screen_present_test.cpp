@@ -109,6 +109,57 @@ TEST_P(FailedScreen, AFailureBeforeTheFirstPageGivesTheSameResult) {
   EXPECT_EQ(regAfter, c.regAfter);
 }
 
+// The replay gallery opened from the middle of a page, failing on its
+// second tab: the story goes on from its page as it stood. The next line
+// comes in the row under the first (which stays as it was drawn), the page
+// text holds both lines and the backlog still holds what was read.
+struct FailedGalleryMidPage : kvtest::PlayDriver {};
+
+TEST_F(FailedGalleryMidPage, TheStoryGoesOnFromItsPage) {
+  ASSERT_TRUE(kvtest::WriteFile(folder / "hmlist01.dat", "bad"));
+  const std::string story =
+      "::START\r\n\r\nvar(%after)\r\nvar(%back)\r\nmode(1)\r\nreadal(0)\r\nfnt(24,0xFFFFFF,0,0)\r\n"
+      "wnd(1)\r\nwnd(0,2,12,420)\r\nwnd(0,1,1000,170)\r\nwnd(0,4,36,40,8,1,5,34)\r\n"
+      "spr(3)\r\nbgon(\"bg01\",0,0)\r\nud(0)\r\nwndon(0)\r\n最初の行です。\r\n%reg=3\r\nfloat(4)\r\n"
+      "%after=%reg\r\n%back=1\r\n次の行です。\r\nvar(%idle)\r\n^wh(%idle==0)\r\nwait(1000)\r\n^endw\r\n::END\r\n";
+  ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", pl::Utf8ToCp932(story)));
+  // The first text row: the window's place plus its text origin.
+  constexpr kvtest::Rect kFirstRow{12 + 36, 420 + 40, 600, 26};
+  Picture first, after;
+  std::string pageAfter;
+  std::size_t backlogBefore = 0, backlogAfter = 0;
+  Do("the first line", [this] { return ClickWait() && PageHas("最初の行"); }, [this] { Move(kRest); }, 60000);
+  DoSettled("the first line at rest", [this] { return ClickWait(); },
+            [&] {
+              first = Presented();
+              backlogBefore = Engine()->Text().Backlog().Size();
+              Click(kTextArea);
+            },
+            30);
+  Do("the gallery's first page",
+     [&] { return ScreenOpen() && fake.pumps % 8 == 0 && ShowsBitmap(Presented(), "hm_bk0.bmp", kAlbumFree) > 0.95; });
+  Pause(30);
+  Do("the second tab", [] { return true; }, [this] { Click(kSecondTab); });
+  Do("the gallery ended", [this] { return !ScreenOpen(); }, [this] { Move(kRest); }, 3000);
+  DoSettled("the next line", [this] { return ClickWait() && Var("back") == 1 && PageHas("次の行"); },
+            [&] {
+              after = Presented();
+              pageAfter = Page();
+              backlogAfter = Engine()->Text().Backlog().Size();
+            },
+            30, 6000);
+  Play();
+  EXPECT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
+  ASSERT_FALSE(first.Empty());
+  ASSERT_FALSE(after.Empty());
+  EXPECT_GT(first.Differs(after, kvtest::kWholeScreen), 0) << "the next line was not drawn";
+  EXPECT_EQ(after.Differs(first, kFirstRow), 0) << "the first row was drawn over";
+  EXPECT_NE(pageAfter.find("最初の行"), std::string::npos) << pageAfter;
+  // Both lines are in the backlog: the first was there before the gallery.
+  EXPECT_GT(backlogBefore, 0u);
+  EXPECT_GT(backlogAfter, backlogBefore);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Gallery, FailedScreen,
     ::testing::Values(FailCase{"Pictures", 3, "cglist01.dat", "cgm_bk0.bmp",
