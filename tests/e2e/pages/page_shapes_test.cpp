@@ -108,6 +108,9 @@ const std::vector<Shape>& Shapes() {
         {"a long line without a name after a short speech",
          {"var(%x)", "[ソラ]「みじかい一言。」", "%x=1", "ながいかたり" + longLine + "おわり。"}, "みじかい", true, {"", ""}, nullptr,
          "おわり。"},
+        {"a voiced line that goes on after \"@i\"",
+         {"var(%x)", "cvon(\"sor001\")", "[ソラ]「こえのあと、@i", "%x=1", "つづきのかたり。」"}, "つづきの", false,
+         {"sor001", ""}, nullptr, "つぎのページ"},
     };
   }();
   return shapes;
@@ -258,5 +261,35 @@ TEST_P(PageShapes, RedrawBacklogAndNextClickAreAsBeforeTheSave) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, PageShapes, ::testing::ValuesIn(Shapes()),
                          [](const ::testing::TestParamInfo<Shape>& info) { return "row" + std::to_string(info.index); });
+
+}  // namespace
+
+namespace {
+
+// A speaker name left open is refused when the script is read (its box
+// tells it): nothing of the line is shown, neither on the plate nor in the
+// window, and the story goes on with the next line.
+TEST_F(PageShapes, ANameLeftOpenShowsNothingOfItsLine) {
+  ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT",
+                                StartScript({"[ミナ「名前が閉じていない。", "[ソラ]「とじたなまえ。」"})));
+  Picture sora;
+  auto seen = std::make_shared<bool>(false);
+  ReadUntil("on to ソラ's line", [this, seen] {
+    if (Engine() && kvtest::Utf8(Engine()->Text().ShownText() + Engine()->Text().SpeakerName()).find("閉じていない") !=
+                        std::string::npos)
+      *seen = true;
+    return AtText("とじた")();
+  });
+  Look("ソラ's line", AtText("とじた"), &sora);
+  Play();
+  ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
+  EXPECT_FALSE(*seen) << "the refused line was shown";
+  bool told = false;
+  for (const auto& b : fake.boxes) told = told || b.text == Cp("名前表示指定が不正です。");
+  EXPECT_TRUE(told) << "the open name was not told";
+  // Nothing left of the window's rectangle (the raw line on a plate runs
+  // past the screen's left edge).
+  EXPECT_EQ(sora.Lit({0, kPlate.y, kPlate.x, kPlate.h}, 1), 0) << "something stands left of the window";
+}
 
 }  // namespace
