@@ -150,7 +150,7 @@ void CMessageText::AddBacklogRecord(std::string_view text, std::string_view voic
   if (!m_Backlog.Empty() && endsPage(m_Backlog.Last()->text)) m_nBacklogLines = 0;
   if (m_nBacklogLines + lines > page - 1 && !m_Backlog.Empty()) {
     std::string& t = m_Backlog.Last()->text;
-    if (!endsPage(t)) t += "\\f";
+    if (!endsPage(t)) t += PageEndMarkup();
     m_nBacklogLines = 0;
   } else if (m_nBacklogLines + lines > page - 1) {
     m_nBacklogLines = 0;

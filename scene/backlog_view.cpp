@@ -127,7 +127,7 @@ int CBacklogView::AppendPageMark(ValueNode** entry, std::string* previous) {
   if (!IsRecord(last) || EndsBacklogPage(*last)) return 0;
   if (entry) *entry = last;
   if (previous) *previous = last->text;
-  last->text += "\\f";
+  last->text += textscan::PageEndMarkup();
   return 1;
 }
 

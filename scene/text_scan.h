@@ -187,6 +187,7 @@ inline bool IsOpening(std::uint16_t c) { return c >= 0x8165 && c <= 0x8179 && c 
 
 inline std::string NameMarkup(std::string_view name) { return "[" + std::string(name) + "]"; }
 inline std::string BreakMarkup() { return "\\n"; }
+inline std::string PageEndMarkup() { return "\\f"; }
 
 inline std::string OwnMark(char kind, std::string_view payload) {
   std::string m(1, kOwnMark);
