@@ -93,8 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0;;) {
       const textscan::Token t = textscan::TokenAt(input, i, nameHere);
       if (t.kind == textscan::Tok::End) break;
-      if (t.end <= i || t.end > input.size() || t.arg.data() < input.data() ||
-          t.arg.data() + t.arg.size() > input.data() + input.size())
+      const bool argOutside = !t.arg.empty() && (t.arg.data() < input.data() ||
+                                                t.arg.data() + t.arg.size() > input.data() + input.size());
+      if (t.end <= i || t.end > input.size() || argOutside)
         __builtin_trap();
       i = t.end;
     }
