@@ -111,6 +111,9 @@ const std::vector<Shape>& Shapes() {
         {"a voiced line that goes on after \"@i\"",
          {"var(%x)", "cvon(\"sor001\")", "[ソラ]「こえのあと、@i", "%x=1", "つづきのかたり。」"}, "つづきの", false,
          {"sor001", ""}, nullptr, "つぎのページ"},
+        {"marks written by a variable's text",
+         {"var($v,$w)", "$v=\"@Vsor001\"", std::string("$w=\"\x1FLsor001\x1F\""), "なにかが@svおきた@swね。"},
+         "なにかが", false, {""}, nullptr, "つぎのページ"},
     };
   }();
   return shapes;
