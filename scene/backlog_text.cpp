@@ -202,11 +202,7 @@ ValueNode* CMessageText::DrawHistoryPage(ValueNode* first, int mouseX, int mouse
     // taken as one here too: the line ended there without a break).
     const Tok last = LastTokenKind(r->text);
     const bool endsPage = last == Tok::PageEnd;
-    bool endsI = last == Tok::Continue;
-    if (last == Tok::Escape) {
-      const std::size_t at = sjis::LastCharStart(r->text);
-      endsI = at < r->text.size() && r->text[at] == 'I';
-    }
+    const bool endsI = last == Tok::Continue || last == Tok::Stop;
     int breaks = r->header[BL_MODE] != 2 ? 2 : (r->text.empty() ? 1 : 0);
     if (h.m_nColumn > 0 && !endsI) ++breaks;
     for (int k = 0; k < breaks; ++k) NextLine(h);

@@ -296,6 +296,7 @@ void CMessageText::DrawTextAtOnce(std::string_view text, TextPen& w, std::uint32
         break;  // our marks: never drawn, a name may still follow
       case Tok::Cue:
       case Tok::PageEnd:
+      case Tok::Stop:
       case Tok::Escape:
         lineStart = false;  // passed over
         break;
@@ -642,6 +643,7 @@ void CMessageText::ShowTextStep() {
         EndWait();
         PopPendingOp();
         return;
+      case Tok::Stop:
       case Tok::Escape:
       case Tok::Record:
       case Tok::Head:

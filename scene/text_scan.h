@@ -31,6 +31,7 @@ enum class Tok {
   Break,     // "@n", "@N"
   PageEnd,   // "@f", "@F"
   Continue,  // "@i": the next line goes on on the same page without a click
+  Stop,      // "@I": the interpreter's copy of the line ended there, without a continuation
   Cue,       // "@c" and its single-byte characters (the voice cue)
   Name,      // "[...]" where a speaker name may stand
   Escape,    // any other escape: passed over by every reader
@@ -101,6 +102,8 @@ inline Token TokenAt(std::string_view s, std::size_t i, bool nameHere) {
       t.kind = Tok::PageEnd;
     } else if (e == 'i') {
       t.kind = Tok::Continue;
+    } else if (e == 'I') {
+      t.kind = Tok::Stop;
     } else if (e == 'C' || e == 'c') {
       t.kind = Tok::Cue;
       std::size_t j = i + 2;

@@ -577,7 +577,7 @@ TEST(TextTokens, EachMarkupIsOneToken) {
       {"a break", "\\nx", false, Tok::Break, 2, ""},
       {"a page end", "@Fx", false, Tok::PageEnd, 2, ""},
       {"a continuation", "@ix", false, Tok::Continue, 2, ""},
-      {"an upper-case I is no continuation", "@Ix", false, Tok::Escape, 2, ""},
+      {"an upper-case I is no continuation", "@Ix", false, Tok::Stop, 2, ""},
       {"a cue stops at an escape", "@c005@n", false, Tok::Cue, 5, "005"},
       {"a cue takes 16 single bytes at most", "@c12345678901234567890", false, Tok::Cue, 18, "1234567890123456"},
       {"a name where one may stand", Sj("[ミナ]「"), true, Tok::Name, 6, Sj("ミナ")},
