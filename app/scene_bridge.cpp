@@ -24,7 +24,7 @@ bool CSceneBridge::BeginTextLine(std::string_view name, bool named, std::uint32_
 }
 
 bool CSceneBridge::IsPageTextEmpty() { return m_Engine.Text().IsPageTextEmpty(); }
-void CSceneBridge::AppendPageText(std::string_view text) { m_Engine.Text().AppendPageText(text); }
+void CSceneBridge::AppendEmptyLine() { m_Engine.Text().AppendEmptyLine(); }
 void CSceneBridge::ClearPageText() { m_Engine.Text().ClearPageText(); }
 bool CSceneBridge::GetContinuedText() { return m_Engine.Text().GetContinuedText(); }
 void CSceneBridge::SetContinuedText(bool on) { m_Engine.Text().SetContinuedText(on); }

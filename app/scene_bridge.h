@@ -25,7 +25,7 @@ class CSceneBridge : public IScriptScene, public IWaitHost {
   void NewTextLine() override;
   bool BeginTextLine(std::string_view name, bool named, std::uint32_t chars) override;
   bool IsPageTextEmpty() override;
-  void AppendPageText(std::string_view text) override;
+  void AppendEmptyLine() override;
   void ClearPageText() override;
   bool GetContinuedText() override;
   void SetContinuedText(bool on) override;

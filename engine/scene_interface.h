@@ -42,7 +42,8 @@ class IScriptScene {
 
   // --- page text, continued text and the backlog
   virtual bool IsPageTextEmpty() = 0;
-  virtual void AppendPageText(std::string_view text) = 0;
+  // An empty line of the novel mode: a break on the page, a record of its own.
+  virtual void AppendEmptyLine() = 0;
   virtual void ClearPageText() = 0;
   virtual bool GetContinuedText() = 0;
   virtual void SetContinuedText(bool on) = 0;

@@ -186,7 +186,7 @@ void EmptyLine(CScriptEngine& eng) {
   if (scene->IsPageTextEmpty() || scene->GetContinuedText()) return;
   scene->AddBacklogLine("\\n");
   scene->UpdateReadMark();
-  scene->AppendPageText("\\n");
+  scene->AppendEmptyLine();
   scene->NewTextLine();
 }
 
@@ -198,21 +198,36 @@ void MessageText(CScriptEngine& eng, CScriptFrame& frame, const std::string& lin
   std::uint32_t chars = 0;
   const char* p = line.c_str();
   if (*p == '[') {
-    // The leading speaker name: kept in the line for the reveal to pass
-    // over, and copied with its variables filled in for the name buffer.
+    // The leading speaker name, with its variables filled in: the name
+    // buffer and the line both hold it as it is shown, so that every
+    // redraw, the backlog and a load show the name the reveal drew. A
+    // variable's text cannot close the brackets early.
     const char* q = p + 1;
     while (*q != '\0' && *q != ']') {
       if (*q == '\\' && q[1] != '\0') {
         q += 2;
-        name += TextOf(eng, frame, AsciiName(q));
+        const std::string value = TextOf(eng, frame, AsciiName(q));
+        for (std::size_t i = 0; i < value.size();) {
+          const std::size_t n = sjis::CharLen(value, i);
+          if (n == 0) break;
+          if (!(n == 1 && value[i] == ']')) name.append(value, i, n);
+          i += n;
+        }
         continue;
       }
       const std::size_t n = sjis::CharLen(q);
       name.append(q, n);
       q += n;
     }
-    if (*q == ']') ++q;
-    out.assign(p, static_cast<std::size_t>(q - p));
+    // A name left open was refused when the script was read (its box told
+    // it): nothing of the line is shown.
+    if (*q != ']') {
+      eng.m_bContinue = 1;
+      return;
+    }
+    ++q;
+    name = sjis::CutBounded(name, 255);
+    out = "[" + name + "]";
     p = q;
   }
   bool stop = false;

@@ -1,4 +1,5 @@
-// The message text over arbitrary bytes: the saved-line rebuild, the reveal
+// The message text over arbitrary bytes: the one markup reader, a loaded
+// page's records and wait, the reveal
 // with its escapes, names and wrapping, the drawing of whole texts, the
 // backlog layout and the choices, in a window anywhere on (or off) the
 // screen. None may crash, hang or read or write outside a buffer.
@@ -15,6 +16,7 @@
 #include "scene/message_text.h"
 #include "scene/object_tables.h"
 #include "scene/pending.h"
+#include "scene/text_scan.h"
 #include "tests/engine/fake_scene.h"
 
 namespace {
@@ -85,8 +87,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data + 8), size - 8);
 
   ResetSceneState();
-  text.ScanTextMarkup(input);
-  text.PrepareTextLine(text.SpeakerName());
+  // The one reader of the markup over the bytes, wherever a name may
+  // stand or not: every token moves on and stays inside the text.
+  for (const bool nameHere : {true, false}) {
+    for (std::size_t i = 0;;) {
+      const textscan::Token t = textscan::TokenAt(input, i, nameHere);
+      if (t.kind == textscan::Tok::End) break;
+      const bool argOutside = !t.arg.empty() && (t.arg.data() < input.data() ||
+                                                t.arg.data() + t.arg.size() > input.data() + input.size());
+      if (t.end <= i || t.end > input.size() || argOutside)
+        __builtin_trap();
+      i = t.end;
+    }
+  }
+  // The bytes as the page text of a loaded game: its records and its wait.
+  eng.m_LineBuf = input;
+  text.ClearPageText();
+  text.AppendPageText(input);
+  text.RestoreLoadedPage(input, "v", PND_PROMPT_PAGE);
+  text.ResetWindowText(nullptr, true);
+  text.ClearPageText();
+  // A line as the interpreter hands it over (our marks taken out).
+  eng.m_LineBuf = textscan::WithoutOwnMarks(input);
+  eng.DeepestFrame().m_nCursor = 0;
+  text.PrepareTextLine("");
   SetPendingOp(kTextRevealOp, 0);
   BeginWait(PND_TYPING);
   for (int step = 0; step < 64 && Scene().m_Ops[0].code == kTextRevealOp && CurrentWait() == PND_TYPING;

@@ -12,43 +12,65 @@ using namespace textscan;
 
 namespace {
 
-// The text lines of a page text, as the interpreter handed them to the
-// backlog. The reveal puts a break (a backslash and 'n') after each
-// finished line: the same two bytes as a break inside a line, which the
-// script reader also puts between the lines of a text it joins. A break
-// before a speaker name or an escape ends a line (the reader joins no line
-// that starts so). A break before anything else is kept in the line: a
-// joined text is one line, as it was; two lines that only commands kept
-// apart become one record, drawn without the gap between records. A
-// continuation ('i') ends a line and stays in it, as the page end does. A
-// break right before another ending one is an empty line of the novel
-// mode, whose record is the break itself.
-std::vector<std::string> PageLines(std::string_view page) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; !AtEnd(page, i);) {
-    char e = 0;
-    if (EscapeAt(page, i, &e)) {
-      const std::size_t next = i + 2;
-      if (page[i] == '\\' && e == 'n' && (AtEnd(page, next) || page[next] == '[' || page[next] == '\\')) {
-        if (!line.empty() || !AtEnd(page, next)) lines.push_back(line.empty() ? std::string("\\n") : line);
-        line.clear();
-      } else {
-        line.append(page, i, 2);
-        if (e == 'i') {
-          lines.push_back(line);
-          line.clear();
-        }
-      }
-      i = next;
-      continue;
+// What a loaded page gives back: a record for each line it kept (its text
+// whole, also where the page shows only the rest of it, and the voice it
+// had), and the wait on a full page when the page was saved in one.
+struct PageReading {
+  struct Record {
+    std::string text, voice;
+  };
+  std::vector<Record> records;
+  bool marked = false;  // the page holds marks of its own (not an older page)
+  bool waits = false;
+  std::size_t waitCursor = 0;
+  std::string waitVoice;
+  std::size_t waitAt = 0;  // where the wait's mark stands in the page
+};
+
+PageReading ReadPage(std::string_view page) {
+  PageReading r;
+  std::string head, body;
+  bool ownBreak = false;  // the page's break after a line's record
+  for (std::size_t i = 0;;) {
+    const Token t = TokenAt(page, i, false);
+    switch (t.kind) {
+      case Tok::End:
+        // An older page, without marks: its text is one record.
+        if (!r.marked && !body.empty()) r.records.push_back({body, std::string()});
+        return r;
+      case Tok::Record:
+        r.marked = true;
+        r.records.push_back({head + body, std::string(t.arg)});
+        head.clear();
+        body.clear();
+        ownBreak = t.lineEnd;
+        break;
+      case Tok::Head:
+        // What stands before it (the speaker's name the page goes on
+        // under) is the page's, not the line's.
+        r.marked = true;
+        head = std::string(t.arg);
+        body.clear();
+        ownBreak = false;
+        break;
+      case Tok::Wait:
+        r.marked = true;
+        r.waits = ReadWaitMark(t, &r.waitCursor, &r.waitVoice);
+        r.waitAt = t.at;
+        break;
+      case Tok::Break:
+        if (!ownBreak) body.append(page, t.at, t.end - t.at);
+        ownBreak = false;
+        break;
+      case Tok::Own:
+        break;
+      default:
+        body.append(page, t.at, t.end - t.at);
+        ownBreak = false;
+        break;
     }
-    const std::size_t n = std::max<std::size_t>(1, sjis::CharLen(page, i));
-    line.append(page, i, n);
-    i += n;
+    i = t.end;
   }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
 }
 
 }  // namespace
@@ -60,103 +82,81 @@ int CMessageText::ParseTextLine(const CTextWindow& win, std::string_view text, b
   w.cursorY = w.homeY;
   w.linesPerPage = 1 << 20;  // counting, not paging
   bool has = false;
-  int lines = 0;
-  std::size_t i = 0;
-  if (!AtEnd(text, 0) && text[0] == '[') {
-    i = SkipName(text, 0, nullptr);
-    NextLine(w);
-  }
-  while (!AtEnd(text, i)) {
-    char e = 0;
-    if (LoneEscapeAt(text, i)) break;
-    if (EscapeAt(text, i, &e)) {
-      if (e >= '0' && e <= '9') {
+  // A record is one line: its name stands at its start only.
+  for (std::size_t i = 0;;) {
+    const Token t = TokenAt(text, i, i == 0);
+    if (t.kind == Tok::End) break;
+    switch (t.kind) {
+      case Tok::Name:
+        NextLine(w);
+        break;
+      case Tok::Numeral:
+      case Tok::Char:
         has = true;
-        AfterChar(w, text, i + 2, 2);
-        i += 2;
-      } else if (e == 'C' || e == 'c') {
-        i = SkipCue(text, i + 2);
-      } else if (e == kVoiceMark) {
-        i = SkipVoiceMark(text, i + 2);
-      } else if (e == 'N' || e == 'n') {
+        AfterChar(w, text, t.end, t.Bytes());
+        break;
+      case Tok::Break:
         has = true;
         NextLine(w);
-        i += 2;
-      } else {
-        i += 2;
-      }
-      continue;
+        break;
+      default:
+        break;  // cues, page ends, continuations, other escapes, marks
     }
-    const std::size_t n = sjis::CharLen(text, i);
-    has = true;
-    AfterChar(w, text, i + n, static_cast<int>(n));
-    i += n;
+    i = t.end;
   }
-  lines = w.line + (w.column > 0 ? 1 : 0);
   if (any) *any = has;
-  return lines;
+  return w.line + (w.column > 0 ? 1 : 0);
 }
 
 // ---------------------------------------------------------------- backlog
 
 std::string CMessageText::VoiceOf(std::string_view text) const {
-  for (std::size_t i = 0; !AtEnd(text, i);) {
-    char e = 0;
-    if (EscapeAt(text, i, &e)) {
-      if (e == kVoiceMark) {
-        const std::size_t j = SkipVoiceMark(text, i + 2);
-        return std::string(text.substr(i + 2, j - i - 2));
-      }
-      if (e == 'C' || e == 'c') {
-        const std::size_t j = SkipCue(text, i + 2);
-        const ValueNode* cv = m_Eng.m_Root.m_Vars.Find("cv");
-        if (!cv || cv->type != VT_TEXT) return std::string();
-        return sjis::CutBounded(cv->text + std::string(text.substr(i + 2, j - i - 2)), kVoiceNameSize - 1);
-      }
-      i += 2;
-      continue;
+  for (std::size_t i = 0;;) {
+    const Token t = TokenAt(text, i, i == 0);
+    if (t.kind == Tok::End) return std::string();
+    if (t.kind == Tok::Cue) {
+      const ValueNode* cv = m_Eng.m_Root.m_Vars.Find("cv");
+      if (!cv || cv->type != VT_TEXT) return std::string();
+      return sjis::CutBounded(cv->text + std::string(t.arg), kVoiceNameSize - 1);
     }
-    i += std::max<std::size_t>(1, sjis::CharLen(text, i));
+    i = t.end;
   }
-  return std::string();
 }
 
 void CMessageText::AddBacklogLine(std::string_view text) {
   std::string voice = VoiceOf(text);
-  m_strTakenVoice.clear();
-  if (voice.empty()) voice = m_strTakenVoice = m_strVoice;
+  if (voice.empty()) voice = m_strVoice;
   m_strVoice.clear();
-  // An entry taller than a backlog page goes on on the next page, each part
-  // a record of its own with the line's voice: the history page draws no
-  // text over its own first rows.
+  AddBacklogRecord(text, voice);
+}
+
+void CMessageText::AddBacklogRecord(std::string_view text, std::string_view voice) {
+  // The history page draws no text over its own first rows: an entry taller
+  // than a page is cut where the page's room ends.
   const CTextWindow& h = m_Tables.m_History;
   const int room = std::max<int>(1, h.m_nLinesPerPage) - 1 - (m_Eng.m_nMode != 2 ? 2 : 1);
   std::string_view rest = text;
   for (std::size_t cut = BacklogPageCut(rest, room); cut < rest.size(); cut = BacklogPageCut(rest, room)) {
-    AddBacklogRecord(rest.substr(0, cut), voice);
+    AddBacklogPart(rest.substr(0, cut), voice);
     rest = rest.substr(cut);
   }
-  AddBacklogRecord(rest, voice);
+  AddBacklogPart(rest, voice);
 }
 
 std::size_t CMessageText::BacklogPageCut(std::string_view text, int room) {
   const CTextWindow& h = m_Tables.m_History;
   if (ParseTextLine(h, text, nullptr) <= room) return text.size();
-  // The places a record may end: between characters, never inside a
-  // speaker's name or an escape.
+  // The places a record may end: after any token but the speaker's name,
+  // so that no name, escape or mark of ours is cut.
   std::vector<std::size_t> ends;
-  std::size_t i = !AtEnd(text, 0) && text[0] == '[' ? SkipName(text, 0, nullptr) : 0;
-  while (!AtEnd(text, i)) {
-    char e = 0;
-    if (EscapeAt(text, i, &e)) {
-      i = (e == 'C' || e == 'c') ? SkipCue(text, i + 2) : e == kVoiceMark ? SkipVoiceMark(text, i + 2) : i + 2;
-    } else {
-      i += std::max<std::size_t>(1, sjis::CharLen(text, i));
-    }
-    ends.push_back(std::min(i, text.size()));
+  for (std::size_t i = 0;;) {
+    const Token t = TokenAt(text, i, i == 0);
+    if (t.kind == Tok::End) break;
+    i = t.end;
+    if (t.kind != Tok::Name) ends.push_back(std::min(i, text.size()));
   }
   // The longest part that the room holds (the rows only grow with the
-  // text), at least one character so that the text always goes on.
+  // text), at least one token so that the text always goes on.
   std::size_t lo = 0, hi = ends.size();
   while (lo + 1 < hi) {
     const std::size_t mid = (lo + hi) / 2;
@@ -169,7 +169,7 @@ std::size_t CMessageText::BacklogPageCut(std::string_view text, int room) {
   return ends.empty() ? text.size() : ends[std::max<std::size_t>(lo, 1) - 1];
 }
 
-void CMessageText::AddBacklogRecord(std::string_view text, const std::string& voice) {
+void CMessageText::AddBacklogPart(std::string_view text, std::string_view voice) {
   const CTextWindow& h = m_Tables.m_History;
   bool any = false;
   int lines = ParseTextLine(h, text, &any);
@@ -180,11 +180,7 @@ void CMessageText::AddBacklogRecord(std::string_view text, const std::string& vo
     lines += 1;
   }
   const int page = std::max<int>(1, h.m_nLinesPerPage);
-  auto endsPage = [](const std::string& t) {
-    const std::size_t last = sjis::LastCharStart(t);
-    return last < t.size() && last > 0 && (t[last] == 'f' || t[last] == 'F') &&
-           sjis::EndsWithChar(std::string_view(t).substr(0, last), '\\');
-  };
+  auto endsPage = [](const std::string& t) { return LastTokenKind(t) == Tok::PageEnd; };
   // A change of mode starts a new page.
   if (m_nBacklogMode != -1 && m_nBacklogMode != mode) m_nBacklogLines = page;
   // The view shows a page the script ended ("\f" after its last line) on
@@ -193,7 +189,7 @@ void CMessageText::AddBacklogRecord(std::string_view text, const std::string& vo
   if (!m_Backlog.Empty() && endsPage(m_Backlog.Last()->text)) m_nBacklogLines = 0;
   if (m_nBacklogLines + lines > page - 1 && !m_Backlog.Empty()) {
     std::string& t = m_Backlog.Last()->text;
-    if (!endsPage(t)) t += "\\f";
+    if (!endsPage(t)) t += PageEndMarkup();
     m_nBacklogLines = 0;
   } else if (m_nBacklogLines + lines > page - 1) {
     m_nBacklogLines = 0;
@@ -205,8 +201,9 @@ void CMessageText::AddBacklogRecord(std::string_view text, const std::string& vo
   hdr[BL_TOP] = h.m_nHomeY + m_nBacklogLines * pitchY;
   hdr[BL_BOTTOM] = hdr[BL_TOP] + lines * pitchY;
   hdr[BL_MODE] = mode;
+  m_strRecordVoice = sjis::CutBounded(voice, kVoiceNameSize - 1);
   char field[kVoiceNameSize] = {};
-  sjis::CopyBounded(field, sizeof field, voice);
+  sjis::CopyBounded(field, sizeof field, m_strRecordVoice);
   for (int k = 0; k < 8; ++k) {
     const auto* b = reinterpret_cast<const unsigned char*>(field + 4 * k);
     hdr[static_cast<std::size_t>(BL_VOICE + k)] =
@@ -233,25 +230,18 @@ ValueNode* CMessageText::DrawHistoryPage(ValueNode* first, int mouseX, int mouse
       if (inside) hovered = r;
     }
     std::string_view t(r->text);
-    if (!t.empty() && t[0] == '[') {
-      std::string name;
-      const std::size_t j = SkipName(t, 0, &name);
-      PutText(h, -1, name, false, false);
+    Token name;
+    if (LeadingName(t, &name)) {
+      PutText(h, -1, name.arg, false, false);
       NextLine(h);
-      t = t.substr(j);
+      t = t.substr(name.end);
     }
     DrawTextAtOnce(t, h, colour);
-    // Where the record ends: a page mark, a continuation "@i".
-    bool endsI = false, endsPage = false;
-    const std::size_t last = sjis::LastCharStart(r->text);
-    if (last > 0 && last < r->text.size()) {
-      const char c = r->text[last];
-      if (sjis::EndsWithChar(std::string_view(r->text).substr(0, last), '\\') ||
-          sjis::EndsWithChar(std::string_view(r->text).substr(0, last), '@')) {
-        endsI = c == 'i' || c == 'I';
-        endsPage = c == 'f' || c == 'F';
-      }
-    }
+    // Where the record ends: a page mark, a continuation "@i" (an "@I" is
+    // taken as one here too: the line ended there without a break).
+    const Tok last = LastTokenKind(r->text);
+    const bool endsPage = last == Tok::PageEnd;
+    const bool endsI = last == Tok::Continue || last == Tok::Stop;
     int breaks = r->header[BL_MODE] != 2 ? 2 : (r->text.empty() ? 1 : 0);
     if (h.m_nColumn > 0 && !endsI) ++breaks;
     for (int k = 0; k < breaks; ++k) NextLine(h);
@@ -261,98 +251,37 @@ ValueNode* CMessageText::DrawHistoryPage(ValueNode* first, int mouseX, int mouse
 }
 
 void CMessageText::RestoreLoadedPage(std::string_view page, std::string_view voice, std::uint32_t state) {
-  if (state == PND_PROMPT_PAGE) ResumeFullPage();
+  const PageReading read = ReadPage(page);
   m_bLineRead = m_pHost->IsCurrentLineRead();
   ClearBacklog();
   SetVoiceName({});
-  std::vector<std::string> lines = PageLines(page);
-  // A page whose line waits on its full page holds only the part of that
-  // line shown so far; its record is the whole line, as when it began.
-  const CTextWindow* w = m_Tables.CurrentWindow();
-  if (w && w->m_Page.breakWaits && !lines.empty()) lines.back() = m_Eng.m_LineBuf;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    // The saved voice is the newest record's: the page's last line (the
-    // line a save is taken on), unless its own cue names one.
-    if (i + 1 == lines.size()) SetVoiceName(voice);
-    AddBacklogLine(lines[i]);
+  m_strLineVoice.clear();
+  // A full-page wait comes back only where the page was saved in one. (A
+  // page of an older save, without marks, tells it by a line with text
+  // after its cursor, as those saves were read.)
+  bool resumed = false;
+  if (read.waits) {
+    resumed = ResumeFullPage(read.waitCursor);
+    // The page itself ends before the mark: the wait is the load's to
+    // give back, not the page's to keep.
+    m_strPage.resize(std::min(m_strPage.size(), read.waitAt));
+  } else if (!read.marked && state == PND_PROMPT_PAGE) {
+    resumed = ResumeFullPage(std::min(m_Eng.DeepestFrame().m_nCursor, m_Eng.m_LineBuf.size()));
   }
-  // Without a page the saved voice stays the current one: the next record
-  // takes it.
-  if (lines.empty()) SetVoiceName(voice);
-  // The line that waits on its full page goes on with the voice it took.
-  m_strLineVoice = w && w->m_Page.breakWaits ? m_strTakenVoice : std::string();
-  m_strTakenVoice.clear();
+  for (const PageReading::Record& r : read.records) AddBacklogRecord(r.text, r.voice);
+  if (resumed) {
+    // The line waiting on its full page: its record is the whole line, as
+    // when it began, and it goes on with the voice it took.
+    AddBacklogRecord(m_Eng.m_LineBuf, read.waits ? std::string_view(read.waitVoice) : voice);
+    m_strLineVoice = m_strRecordVoice;
+  }
+  // Without a record the saved voice stays the current one: the next
+  // record takes it.
+  if (read.records.empty() && !resumed) SetVoiceName(voice);
 }
 
 void CMessageText::ClearBacklog() {
   m_Backlog.Clear();
   m_nBacklogLines = 0;
   m_nBacklogMode = -1;
-}
-
-// ---------------------------------------------------------------- loading
-
-void CMessageText::ScanTextMarkup(std::string_view text) {
-  auto textVar = [&](std::string_view s, std::size_t* i) {
-    std::size_t j = *i;
-    while (!AtEnd(s, j) && IsAsciiNameByte(s[j])) ++j;
-    const ValueNode* v = m_Eng.m_Root.m_Vars.Find(s.substr(*i, j - *i));
-    *i = j;
-    return (v && v->type == VT_TEXT) ? v->text : std::string();
-  };
-  std::string out, name;
-  std::size_t i = 0;
-  if (!AtEnd(text, 0) && text[0] == '[') {
-    std::size_t j = 1;
-    while (!AtEnd(text, j)) {
-      const std::size_t n = sjis::CharLen(text, j);
-      if (n == 1 && text[j] == ']') {
-        ++j;
-        break;
-      }
-      if (n == 1 && text[j] == '\\' && !AtEnd(text, j + 1)) {
-        j += 2;
-        AppendBounded(name, textVar(text, &j), 255);
-        continue;
-      }
-      AppendBounded(name, text.substr(j, n), 255);
-      j += n;
-    }
-    AppendBounded(out, text.substr(0, j), kLineMax);
-    i = j;
-  }
-  bool stop = false;
-  while (!stop && !AtEnd(text, i) && out.size() < kLineMax) {
-    const std::size_t n = sjis::CharLen(text, i);
-    char e = 0;
-    if (LoneEscapeAt(text, i)) break;
-    if (!EscapeAt(text, i, &e)) {
-      AppendBounded(out, text.substr(i, n), kLineMax);
-      i += n;
-      continue;
-    }
-    if ((e >= '0' && e <= '9') || e == 'N' || e == 'n') {
-      AppendBounded(out, text.substr(i, 2), kLineMax);
-      i += 2;
-    } else if (e == 'C' || e == 'c') {
-      // The copy takes every single byte of the cue (the reveal reads 16).
-      std::size_t j = i + 2;
-      while (!AtEnd(text, j) && sjis::CharLen(text, j) == 1 && text[j] != '[' && !IsEscapeByte(text[j])) ++j;
-      AppendBounded(out, text.substr(i, j - i), kLineMax);
-      i = j;
-    } else if (e == 'S' || e == 's') {
-      i += 2;
-      AppendBounded(out, textVar(text, &i), kLineMax);
-    } else if (e == 'I' || e == 'i' || e == 'F' || e == 'f') {
-      AppendBounded(out, text.substr(i, 2), kLineMax);
-      stop = true;
-    } else {
-      stop = true;
-    }
-  }
-  m_strName = name;
-  m_Eng.m_LineBuf = out;
-  CScriptFrame& f = RevealFrame(m_Eng);
-  f.m_nCursor = 0;
-  f.m_nLineStart = 0;
 }

@@ -16,6 +16,7 @@
 #include "scene/pending.h"
 #include "scene/presentation.h"
 #include "scene/render_tick.h"
+#include "scene/text_scan.h"
 #include "scene/wait_input.h"
 #include "sound/sound_request.h"
 
@@ -103,13 +104,7 @@ void RedrawPageHook() { g_View.RedrawPage(); }
 
 }  // namespace
 
-bool EndsBacklogPage(const ValueNode& record) {
-  const std::string& t = record.text;
-  const std::size_t last = sjis::LastCharStart(t);
-  if (last == 0 || last >= t.size() || t.size() - last != 1) return false;
-  const char c = t[last];
-  return (c == 'f' || c == 'F') && sjis::EndsWithChar(std::string_view(t).substr(0, last), '\\');
-}
+bool EndsBacklogPage(const ValueNode& record) { return textscan::LastTokenKind(record.text) == textscan::Tok::PageEnd; }
 
 std::string BacklogVoiceName(const ValueNode& record) {
   char field[kVoiceNameSize + 1] = {};
@@ -131,7 +126,7 @@ int CBacklogView::AppendPageMark(ValueNode** entry, std::string* previous) {
   if (!IsRecord(last) || EndsBacklogPage(*last)) return 0;
   if (entry) *entry = last;
   if (previous) *previous = last->text;
-  last->text += "\\f";
+  last->text += textscan::PageEndMarkup();
   return 1;
 }
 

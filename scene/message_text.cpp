@@ -34,30 +34,31 @@ std::string LastSpeaker(std::string_view s, bool* leading) {
   std::string last;
   *leading = false;
   bool lineStart = true;
-  std::size_t i = 0;
-  while (!AtEnd(s, i) && !LoneEscapeAt(s, i)) {
-    char e = 0;
-    if (EscapeAt(s, i, &e)) {
-      if (e == kVoiceMark) {
-        i = SkipVoiceMark(s, i + 2);
-        continue;
-      }
-      i = (e == 'C' || e == 'c') ? SkipCue(s, i + 2) : i + 2;
-      lineStart = e == 'N' || e == 'n' || e == 'i';
-      continue;
+  for (std::size_t i = 0;;) {
+    const Token t = TokenAt(s, i, lineStart);
+    switch (t.kind) {
+      case Tok::End:
+        return last;
+      case Tok::Name:
+        if (t.at == 0) *leading = true;
+        last = std::string(t.arg);
+        lineStart = false;
+        break;
+      case Tok::Break:
+      case Tok::Continue:
+        lineStart = true;
+        break;
+      case Tok::Record:
+      case Tok::Head:
+      case Tok::Wait:
+      case Tok::Own:
+        break;  // our marks stand between lines: a name may still follow
+      default:
+        lineStart = false;
+        break;
     }
-    const std::size_t n = sjis::CharLen(s, i);
-    if (n == 0) break;
-    if (lineStart && n == 1 && s[i] == '[') {
-      if (i == 0) *leading = true;
-      last.clear();
-      i = SkipName(s, i, &last);
-    } else {
-      i += n;
-    }
-    lineStart = false;
+    i = t.end;
   }
-  return last;
 }
 
 }  // namespace
@@ -133,8 +134,7 @@ bool CMessageText::NeedsOwnPage(const CTextWindow& w, bool named) const {
 bool CMessageText::BreakPage(CTextWindow& w, const TextPen* last) {
   if (!PlayerReadsEachLine(TextSpeed())) {
     // Nobody reads it now: the text goes on on a new page at once.
-    StartNewPage(w, m_Tables.CurrentIndex(), false);
-    RevealFrame(m_Eng).m_nLineStart = RevealFrame(m_Eng).m_nCursor;
+    StartRestOfLine(w, m_Tables.CurrentIndex());
     return false;
   }
   if (!last) {
@@ -150,8 +150,7 @@ bool CMessageText::BreakPage(CTextWindow& w, const TextPen* last) {
 }
 
 std::string CMessageText::LineSpeaker() const {
-  const std::string& line = m_Eng.m_LineBuf;
-  if (!line.empty() && line[0] == '[') return m_strLineName;
+  if (LeadingName(m_Eng.m_LineBuf, nullptr)) return m_strLineName;
   bool leading = false;
   return LastSpeaker(m_strPage, &leading);
 }
@@ -169,7 +168,17 @@ void CMessageText::StartNewPage(CTextWindow& w, std::int32_t index, bool named) 
   PutText(w, index, speaker, true);
   NextLine(w);
   w.m_Page.firstRow = w.m_nLine;
-  AppendPageText("[" + speaker + "]");
+  AppendPageText(NameMarkup(speaker));
+}
+
+void CMessageText::StartRestOfLine(CTextWindow& w, std::int32_t index) {
+  StartNewPage(w, index, false);
+  CScriptFrame& f = RevealFrame(m_Eng);
+  const std::size_t cur = std::min(f.m_nCursor, m_Eng.m_LineBuf.size());
+  // The line's record is the whole line: the page keeps the part that the
+  // pages before it showed.
+  AppendPageText(HeadMark(std::string_view(m_Eng.m_LineBuf).substr(0, cur)));
+  f.m_nLineStart = cur;
 }
 
 void CMessageText::AfterChar(TextPen& p, std::string_view text, std::size_t next, int bytes) const {
@@ -177,17 +186,17 @@ void CMessageText::AfterChar(TextPen& p, std::string_view text, std::size_t next
   p.cursorX = std::clamp(p.cursorX + (bytes == 2 ? pitch : pitch / 2 + 1), -32768, 32767);
   if (p.column < 255) ++p.column;
   const int cpl = p.charsPerLine;
+  const Token after = NextShownToken(text, next);
+  const bool wide = after.kind == Tok::Char && after.Bytes() == 2;
   if (p.column >= cpl) {
     // The line's end and a break that follows need no wrap of their own;
     // one punctuation mark may hang past the last column, and a closing
     // bracket after it (a speech's 。」 stays on its row), no more.
-    bool keep = AtEnd(text, next) || BreakAt(text, next);
-    if (!keep && TwoByteAt(text, next)) {
-      const std::uint16_t c = CodeAt(text, next);
-      keep = (p.column == cpl && IsHanging(c)) || (p.column == cpl + 1 && IsClosing(c));
-    }
+    bool keep = after.kind == Tok::End || after.kind == Tok::Break;
+    if (!keep && wide)
+      keep = (p.column == cpl && IsHanging(after.code)) || (p.column == cpl + 1 && IsClosing(after.code));
     if (!keep) NextLine(p);
-  } else if (p.column == cpl - 1 && TwoByteAt(text, next) && IsOpening(CodeAt(text, next))) {
+  } else if (p.column == cpl - 1 && wide && IsOpening(after.code)) {
     NextLine(p);
   }
 }
@@ -222,12 +231,6 @@ void CMessageText::DrawTextChar(int x, int y, const char* ch, int bytes, std::ui
   VirtualScreen* screen = GetVirtualScreen(0);
   CAntiFont& font = GetAntiFont();
   if (!screen || !font.HasFont()) return;
-  // The font knows its icons by "@": a backslash escape is drawn the same.
-  char icon[3] = {'@', 0, 0};
-  if (bytes == 2 && IsEscapeByte(ch[0])) {
-    icon[1] = ch[1];
-    ch = icon;
-  }
   auto* pixels = reinterpret_cast<std::uint8_t*>(screen->Pixels());
   const int off = static_cast<int>(static_cast<std::uint32_t>(m_Eng.m_nShadow) >> 24);
   if (off != 0) {
@@ -249,48 +252,54 @@ void CMessageText::DrawTextAtOnce(std::string_view text, CTextWindow& w, std::ui
 
 void CMessageText::DrawTextAtOnce(std::string_view text, TextPen& w, std::uint32_t colour) {
   std::string buf(text);  // the font reads NUL-terminated text
-  std::string_view s(buf);
-  std::size_t i = 0;
+  const std::string_view s(buf);
   bool lineStart = true;
-  while (!AtEnd(s, i)) {
-    char e = 0;
-    if (LoneEscapeAt(s, i)) break;
-    if (EscapeAt(s, i, &e)) {
-      if (e >= '0' && e <= '9') {
-        DrawTextChar(w.x + w.cursorX, w.y + w.cursorY, buf.data() + i, 2, colour);
-        AfterChar(w, s, i + 2, 2);
-        i += 2;
-      } else if (e == 'C' || e == 'c') {
-        i = SkipCue(s, i + 2);
-      } else if (e == kVoiceMark) {
-        i = SkipVoiceMark(s, i + 2);
-        continue;
-      } else if (e == 'N' || e == 'n') {
-        NextLine(w);
-        i += 2;
-        lineStart = true;
-        continue;
-      } else {
-        i += 2;  // F, I, P and any other letter: passed over
+  for (std::size_t i = 0;;) {
+    const Token t = TokenAt(s, i, lineStart);
+    switch (t.kind) {
+      case Tok::End:
+        return;
+      case Tok::Numeral: {
+        char icon[3];
+        IconOf(s, t, icon);
+        DrawTextChar(w.x + w.cursorX, w.y + w.cursorY, icon, 2, colour);
+        AfterChar(w, s, t.end, 2);
+        lineStart = false;
+        break;
       }
-      // A line continued after "i" may start with its speaker's name, as
-      // the reveal takes it.
-      lineStart = e == 'i';
-      continue;
+      case Tok::Char:
+        DrawTextChar(w.x + w.cursorX, w.y + w.cursorY, buf.data() + t.at, t.Bytes(), colour);
+        AfterChar(w, s, t.end, t.Bytes());
+        lineStart = false;
+        break;
+      case Tok::Break:
+        NextLine(w);
+        lineStart = true;
+        break;
+      case Tok::Name:
+        // A later line's speaker: its name was on the plate, its text starts
+        // on the next line, as the reveal put it.
+        NextLine(w);
+        lineStart = false;
+        break;
+      case Tok::Continue:
+        // A line continued after "i" may start with its speaker's name, as
+        // the reveal takes it.
+        lineStart = true;
+        break;
+      case Tok::Record:
+      case Tok::Head:
+      case Tok::Wait:
+      case Tok::Own:
+        break;  // our marks: never drawn, a name may still follow
+      case Tok::Cue:
+      case Tok::PageEnd:
+      case Tok::Stop:
+      case Tok::Escape:
+        lineStart = false;  // passed over
+        break;
     }
-    const std::size_t n = sjis::CharLen(s, i);
-    if (lineStart && n == 1 && s[i] == '[') {
-      // A later line's speaker: its name was on the plate, its text starts
-      // on the next line, as the reveal put it.
-      i = SkipName(s, i, nullptr);
-      NextLine(w);
-      lineStart = false;
-      continue;
-    }
-    DrawTextChar(w.x + w.cursorX, w.y + w.cursorY, buf.data() + i, static_cast<int>(n), colour);
-    AfterChar(w, s, i + n, static_cast<int>(n));
-    i += n;
-    lineStart = false;
+    i = t.end;
   }
 }
 
@@ -354,10 +363,9 @@ void CMessageText::PresentWindow(const CTextWindow& w) {
 // ---------------------------------------------------------------- reveal
 
 void CMessageText::PrepareTextLine(std::string_view name) {
-  m_strName = sjis::CutBounded(name, 255);
+  m_strName = sjis::CutBounded(WithoutOwnMarks(name), 255);
   m_strLineName = m_strName;
-  m_strLineVoice = std::move(m_strTakenVoice);
-  m_strTakenVoice.clear();
+  m_strLineVoice = m_strRecordVoice;
   m_bVoiceReported = false;
   RevealFrame(m_Eng).m_nLineStart = 0;
 }
@@ -386,6 +394,10 @@ std::string CMessageText::ShownText() const {
   const std::size_t from = std::min(f.m_nLineStart, line.size());
   const std::size_t to = std::min(f.m_nCursor, line.size());
   if (to > from) shown.append(line, from, to - from);
+  // A line waiting on its full page says so, and where it goes on: the
+  // page a save keeps is then resumed in that wait, and only then.
+  const CTextWindow* w = m_Tables.CurrentWindow();
+  if (w && w->m_Page.breakWaits) shown += WaitMark(to, m_strLineVoice);
   return shown;
 }
 
@@ -394,15 +406,17 @@ std::uint32_t CMessageText::StateAfterPrompt() const {
   return w && w->m_Page.breakWaits ? PND_TYPING : 0u;
 }
 
-bool CMessageText::ResumeFullPage() {
+bool CMessageText::ResumeFullPage(std::size_t cursor) {
   CTextWindow* w = Current();
   const std::string& line = m_Eng.m_LineBuf;
-  const std::size_t cur = m_Eng.DeepestFrame().m_nCursor;
-  if (!w || !IsMessageText(line) || AtEnd(line, cur) || LoneEscapeAt(line, cur)) return false;
+  if (!w || !IsMessageText(line) || cursor >= line.size()) return false;
   w->m_Page.breakWaits = true;
+  CScriptFrame& f = RevealFrame(m_Eng);
+  f.m_nCursor = f.m_nLineStart = cursor;
   // The line's own speaker, for the page the rest goes on on.
   m_strLineName.clear();
-  if (line[0] == '[') SkipName(line, 0, &m_strLineName);
+  Token name;
+  if (LeadingName(line, &name)) m_strLineName = std::string(name.arg);
   return true;
 }
 
@@ -422,12 +436,12 @@ void CMessageText::ClearPageText() {
 void CMessageText::ResetTextState() {
   m_nBracketDepth = 0;
   m_strVoice.clear();
-  m_strTakenVoice.clear();
+  m_strRecordVoice.clear();
   m_strLineVoice.clear();
 }
 
 void CMessageText::SetVoiceName(std::string_view name) {
-  m_strVoice = sjis::CutBounded(name.substr(0, std::min(name.size(), name.find('\0'))), kVoiceNameSize - 1);
+  m_strVoice = sjis::CutBounded(WithoutOwnMarks(name.substr(0, std::min(name.size(), name.find('\0')))), kVoiceNameSize - 1);
 }
 
 void CMessageText::PlaceCursors(CTextWindow& w) {
@@ -450,23 +464,25 @@ void CMessageText::PutCursorsAt(CTextWindow& w, int x, int y) {
   w.m_nPageCursorY = w.m_nPromptCursorY = static_cast<std::int16_t>(y);
 }
 
-void CMessageText::AppendVoiceMark() {
-  if (m_strLineVoice.empty()) return;
-  AppendPageText("\\V" + m_strLineVoice);
+void CMessageText::AppendRecord(std::string_view body, bool lineEnd) {
+  AppendPageText(body);
+  AppendPageText(RecordMark(m_strLineVoice, lineEnd));
+  if (lineEnd) AppendPageText(BreakMarkup());
   m_strLineVoice.clear();
 }
 
-void CMessageText::PageEnd(CTextWindow& w, std::size_t cursor, bool byEscape) {
+void CMessageText::AppendEmptyLine() {
+  // The record the empty line just got, with the voice it took.
+  m_strLineVoice = m_strRecordVoice;
+  AppendRecord(BreakMarkup(), false);
+}
+
+void CMessageText::PageEnd(CTextWindow& w, std::size_t cursor) {
   CScriptFrame& f = RevealFrame(m_Eng);
   PopPendingOp();
   const std::string& text = m_Eng.m_LineBuf;
-  if (f.m_nLineStart < cursor && cursor <= text.size()) {
-    // The escape that ended the page stays last, after the voice mark.
-    const std::size_t escape = byEscape && cursor >= f.m_nLineStart + 2 ? 2 : 0;
-    AppendPageText(std::string_view(text).substr(f.m_nLineStart, cursor - escape - f.m_nLineStart));
-    AppendVoiceMark();
-    AppendPageText(std::string_view(text).substr(cursor - escape, escape));
-  }
+  if (f.m_nLineStart < cursor && cursor <= text.size())
+    AppendRecord(std::string_view(text).substr(f.m_nLineStart, cursor - f.m_nLineStart), false);
   f.m_nLineStart = cursor;
   if (PlayerReads()) {
     PlaceCursors(w);
@@ -484,16 +500,14 @@ void CMessageText::EndOfLine(CTextWindow& w, std::size_t cursor) {
   CScriptFrame& f = RevealFrame(m_Eng);
   const std::string& text = m_Eng.m_LineBuf;
   const std::size_t end = std::min(cursor, text.size());
-  if (f.m_nLineStart < end) AppendPageText(std::string_view(text).substr(f.m_nLineStart, end - f.m_nLineStart));
-  AppendVoiceMark();
-  AppendPageText("\\n");
+  AppendRecord(std::string_view(text).substr(std::min(f.m_nLineStart, end), end - std::min(f.m_nLineStart, end)), true);
   f.m_nLineStart = end;
   f.m_nCursor = end;
   if (m_Eng.m_pScene) m_Eng.m_pScene->UpdateReadMark();
   if (m_bPageFull) {
     // No room for another line: the page ends here, as with "\f".
     NextLine(w);
-    PageEnd(w, end, false);
+    PageEnd(w, end);
     return;
   }
   PlaceCursors(w);
@@ -508,16 +522,17 @@ void CMessageText::EndOfLine(CTextWindow& w, std::size_t cursor) {
   }
 }
 
-bool CMessageText::RevealChar(CTextWindow& w, std::string_view text, std::size_t& cur, int bytes) {
+bool CMessageText::RevealChar(CTextWindow& w, std::string_view text, const Token& t, const char* glyph) {
+  const int bytes = t.Bytes();
   const int x = w.m_nX + w.m_nCursorX, y = w.m_nY + w.m_nCursorY;
-  DrawTextChar(x, y, text.data() + cur, bytes);
+  DrawTextChar(x, y, glyph, bytes);
   PresentChar(x, y, bytes);
-  cur += static_cast<std::size_t>(bytes);
+  RevealFrame(m_Eng).m_nCursor = t.end;
   // Where the cursors would go after this character on its own row.
   TextPen before = TextPen::Of(w);
   if (bytes != 2) before.cursorX += PitchX(before) / 2 + 1 - PitchX(before);
   const bool wrapped = w.m_Page.wrapped;
-  AfterChar(w, text, cur, bytes);
+  AfterChar(w, text, t.end, bytes);
   // Wrapped past the last row by its own length: the page is full.
   return !wrapped && w.m_Page.wrapped && BreakPage(w, &before);
 }
@@ -560,20 +575,14 @@ void CMessageText::ShowTextStep() {
   std::size_t& cur = f.m_nCursor;
   if (w->m_Page.breakWaits) {
     // The click on the full page came: the text goes on on a page of its own.
-    StartNewPage(*w, index, false);
-    f.m_nLineStart = cur;
+    StartRestOfLine(*w, index);
     StartContinuationDeadline(cur);
   }
   for (;;) {
-    if (AtEnd(text, cur) || LoneEscapeAt(text, cur)) {
-      EndOfLine(*w, AtEnd(text, cur) ? cur : text.size());
-      return;
-    }
-    bool shown = false;
-    char e = 0;
-    const std::size_t n = sjis::CharLen(text, cur);
+    // The name stands only at the line's start, as the interpreter took it.
+    const Token t = TokenAt(text, cur, cur == 0);
     if (cur == 0) {
-      const bool named = text[0] == '[';
+      const bool named = t.kind == Tok::Name;
       if (NeedsOwnPage(*w, named)) StartNewPage(*w, index, named);
       if (m_strPage.empty() && w->m_Page.plate != named) {
         // The page's first line says whether the plate is the page's.
@@ -581,22 +590,29 @@ void CMessageText::ShowTextStep() {
         m_pHost->RedrawWindow(index, true);
       }
     }
-    if (cur == 0 && text[0] == '[') {
-      const bool pageStart = m_strPage.empty();
-      cur = SkipName(text, 0, nullptr);
-      PutText(*w, index, m_strName, pageStart);
-      NextLine(*w);
-      if (pageStart) w->m_Page.firstRow = w->m_nLine;
-      continue;
-    }
-    if (EscapeAt(text, cur, &e)) {
-      if (e >= '0' && e <= '9') {
-        if (RevealChar(*w, text, cur, 2)) return;
+    bool shown = false;
+    switch (t.kind) {
+      case Tok::End:
+        // A lone escape byte at the end stays in the line's text.
+        EndOfLine(*w, AtEnd(text, cur) ? cur : text.size());
+        return;
+      case Tok::Name: {
+        const bool pageStart = m_strPage.empty();
+        cur = t.end;
+        PutText(*w, index, m_strName, pageStart);
+        NextLine(*w);
+        if (pageStart) w->m_Page.firstRow = w->m_nLine;
+        continue;
+      }
+      case Tok::Numeral: {
+        char icon[3];
+        IconOf(text, t, icon);
+        if (RevealChar(*w, text, t, icon)) return;
         shown = true;
-      } else if (e == 'C' || e == 'c') {
-        const std::size_t j = SkipCue(text, cur + 2);
-        const std::string_view cue = text.substr(cur + 2, j - cur - 2);
-        cur = j;
+        break;
+      }
+      case Tok::Cue: {
+        cur = t.end;
         const ValueNode* cv = m_Eng.m_Root.m_Vars.Find("cv");
         if (!cv || cv->type != VT_TEXT) {
           // Told once a line; the cue is passed over so the box does not
@@ -607,22 +623,24 @@ void CMessageText::ShowTextStep() {
         }
         // The line's own backlog record took the cue when it was added; the
         // next record must not take it again.
-        const std::string voice = sjis::CutBounded(cv->text + std::string(cue), kVoiceNameSize - 1);
+        const std::string voice = sjis::CutBounded(cv->text + std::string(t.arg), kVoiceNameSize - 1);
         if (PlayerReadsEachLine(TextSpeed())) m_pHost->PlayVoice(voice);
         continue;
-      } else if (e == 'N' || e == 'n') {
-        cur += 2;
+      }
+      case Tok::Break: {
+        cur = t.end;
         const bool full = w->m_nLine + 1 >= std::max<int>(1, w->m_nLinesPerPage);
-        if (full && !AtEnd(text, cur) && !LoneEscapeAt(text, cur) && BreakPage(*w)) return;
+        if (full && TokenAt(text, cur, false).kind != Tok::End && BreakPage(*w)) return;
         NextLine(*w);
         continue;
-      } else if (e == 'F' || e == 'f') {
-        cur += 2;
-        PageEnd(*w, cur, true);
+      }
+      case Tok::PageEnd:
+        cur = t.end;
+        PageEnd(*w, cur);
         return;
-      } else if (e == 'i') {
-        cur += 2;
-        if (f.m_nLineStart < cur) AppendPageText(text.substr(f.m_nLineStart, cur - f.m_nLineStart));
+      case Tok::Continue:
+        cur = t.end;
+        if (f.m_nLineStart < cur) AppendRecord(text.substr(f.m_nLineStart, cur - f.m_nLineStart), false);
         f.m_nLineStart = cur;
         m_bContinued = true;
         // The page shown at once is over: a `pause` after it waits for its
@@ -631,23 +649,29 @@ void CMessageText::ShowTextStep() {
         EndWait();
         PopPendingOp();
         return;
-      } else {
-        cur += 2;
+      case Tok::Stop:
+      case Tok::Escape:
+      case Tok::Record:
+      case Tok::Head:
+      case Tok::Wait:
+      case Tok::Own:
+        // Passed over (a line never holds our marks: they are taken out
+        // before it reaches the reveal).
+        cur = t.end;
         continue;
-      }
-    } else {
-      if (n == 2) {
-        const std::uint16_t code = CodeAt(text, cur);
-        if (code == 0x8169 || code == 0x8175 || code == 0x8177) ++m_nBracketDepth;
-        if (code == 0x816A || code == 0x8176 || code == 0x8178) {
-          if (--m_nBracketDepth <= 0) {
-            m_nBracketDepth = 0;
-            m_strName.clear();
+      case Tok::Char:
+        if (t.Bytes() == 2) {
+          if (t.code == 0x8169 || t.code == 0x8175 || t.code == 0x8177) ++m_nBracketDepth;
+          if (t.code == 0x816A || t.code == 0x8176 || t.code == 0x8178) {
+            if (--m_nBracketDepth <= 0) {
+              m_nBracketDepth = 0;
+              m_strName.clear();
+            }
           }
         }
-      }
-      if (RevealChar(*w, text, cur, static_cast<int>(n))) return;
-      shown = true;
+        if (RevealChar(*w, text, t, buf.data() + t.at)) return;
+        shown = true;
+        break;
     }
     if (shown && !pageAtOnce && PlayerReadsAtPace()) return;
   }
@@ -671,7 +695,7 @@ void CMessageText::ResetWindowText(const std::string* text, bool present) {
     PutText(*w, index, speaker, true);
     NextLine(*w);
     w->m_Page.firstRow = w->m_nLine;
-    rest = rest.substr(SkipName(rest, 0, nullptr));
+    rest = rest.substr(TokenAt(rest, 0, true).end);
   } else {
     w->m_Page.firstRow = 0;
   }

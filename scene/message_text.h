@@ -15,6 +15,10 @@
 #include "scene/choice_list.h"
 #include "scene/object_tables.h"
 
+namespace textscan {
+struct Token;
+}
+
 class CScriptEngine;
 
 // The engine's own text switch. The text speed and skip-read-only are the
@@ -123,6 +127,9 @@ class CMessageText {
   // that runs full ends at the next line's end.
   void AppendPageText(std::string_view text);
   void ClearPageText();
+  // An empty line of the novel mode on the page: a break that is a record
+  // of its own.
+  void AppendEmptyLine();
   const std::string& PageText() const { return m_strPage; }
   bool GetContinuedText() const { return m_bContinued; }
   void SetContinuedText(bool on) { m_bContinued = on; }
@@ -164,7 +171,13 @@ class CMessageText {
   std::uint32_t m_nBacklogSavedState = 0;
 
   // --- backlog records
+  // A record for a line: its voice is its own cue's, else the voice set
+  // for the next record (`cvon`), which it takes.
   void AddBacklogLine(std::string_view text);
+  // A record with the voice it is known to have (a loaded page's line). An
+  // entry taller than a backlog page goes on on the next page, each part a
+  // record of its own with the line's voice.
+  void AddBacklogRecord(std::string_view text, std::string_view voice);
   void ClearBacklog();
   // What a load gives back of the page, once the script stands where it was
   // saved (the page text is restored already): the wait on a full page, the
@@ -181,8 +194,6 @@ class CMessageText {
   // (the hovered one), or null.
   ValueNode* DrawHistoryPage(ValueNode* first, int mouseX, int mouseY);
 
-  // --- loading: the line buffer rebuilt from a saved text line
-  void ScanTextMarkup(std::string_view text);
 
  private:
   // The list lays itself out on the page and draws with the page's pen.
@@ -213,14 +224,17 @@ class CMessageText {
   // a numeral escape as two): drawn, presented, the pen moved on and `cur`
   // past it. True when the character filled the page and the reveal now
   // waits for the click that goes on on a new page.
-  bool RevealChar(CTextWindow& w, std::string_view text, std::size_t& cur, int bytes);
+  bool RevealChar(CTextWindow& w, std::string_view text, const textscan::Token& t, const char* glyph);
   // The speaker of the line being revealed: its own name, or the page's
   // last speaker for a line without one.
   std::string LineSpeaker() const;
-  // A loaded game's page at the in-page prompt whose saved line still has
-  // text after the cursor: the page was full, and the click goes on with
-  // the rest on a page of its own. False when the line is over.
-  bool ResumeFullPage();
+  // A loaded game's page that was saved waiting on its full page: the
+  // click goes on with the rest of the line from `cursor` on a page of its
+  // own. False when the line has nothing there.
+  bool ResumeFullPage(std::size_t cursor);
+  // The rest of the line being revealed goes on on a new page, under its
+  // speaker: the page keeps the part of the line the pages before showed.
+  void StartRestOfLine(CTextWindow& w, std::int32_t index);
   // After a character: the pen moves on and wraps as the line-break rules
   // say, looking at the text from `next`.
   void AfterChar(TextPen& p, std::string_view text, std::size_t next, int bytes) const;
@@ -228,12 +242,13 @@ class CMessageText {
   std::uint32_t TextColour() const;
   void PresentChar(int x, int y, int bytes);
   void EndOfLine(CTextWindow& w, std::size_t cursor);
-  // The page ends at `cursor`; `byEscape`: the line's page-end escape ends
-  // just before it.
-  void PageEnd(CTextWindow& w, std::size_t cursor, bool byEscape);
-  // The line's `cvon` voice marked in the page text where the line ends,
-  // so that a loaded page gives its records their voices back.
-  void AppendVoiceMark();
+  // The page ends at `cursor` (after the line's page-end escape, or where
+  // a full page text ended the line).
+  void PageEnd(CTextWindow& w, std::size_t cursor);
+  // The line's text (from where this page took it) goes to the page, with
+  // the mark of its record's end and voice, so that a loaded page gives
+  // each line its own record back; `lineEnd`: the page's break follows.
+  void AppendRecord(std::string_view body, bool lineEnd);
   void PlaceCursors(CTextWindow& w);
   // The click cursors at a point of the window, kept inside it.
   void PutCursorsAt(CTextWindow& w, int x, int y);
@@ -243,7 +258,7 @@ class CMessageText {
   // that `room` history rows hold, or the text's size when all of it fits.
   std::size_t BacklogPageCut(std::string_view text, int room);
   // One record of the backlog, on the page it fits.
-  void AddBacklogRecord(std::string_view text, const std::string& voice);
+  void AddBacklogPart(std::string_view text, std::string_view voice);
 
   CScriptEngine& m_Eng;
   CObjectTables& m_Tables;
@@ -261,8 +276,8 @@ class CMessageText {
   bool m_bHangUsed = false;
   bool m_bVoiceReported = false;  // a missing "cv" is told once a line
   std::string m_strVoice;        // the voice of `cvon` for the next record
-  std::string m_strTakenVoice;   // the `cvon` voice the newest record took
-  std::string m_strLineVoice;    // the `cvon` voice of the line being revealed
+  std::string m_strRecordVoice;  // the voice the newest record took
+  std::string m_strLineVoice;    // the voice of the line being revealed
 
   CChoiceList m_ChoiceList;
 

@@ -14,6 +14,10 @@ bool CMessageText::BeginTextLine(std::string_view name, bool named, std::uint32_
   // A fade the script did not wait for ends before a window or a page
   // comes over the picture.
   FinishScreenFade();
+  // Nothing a script writes (a line, a variable's text in it) may make or
+  // break a mark of the page's own.
+  if (m_Eng.m_LineBuf.find(textscan::kOwnMark) != std::string::npos)
+    m_Eng.m_LineBuf = textscan::WithoutOwnMarks(m_Eng.m_LineBuf);
   if (named) {
     if (!Current()) {
       ScriptBox(SJ("名前ラベルを表示するカレントウィンドウが設定されていません。"), SJ("デバッグ"));
@@ -56,17 +60,15 @@ void CMessageText::StartContinuationDeadline(std::size_t from) {
   using namespace textscan;
   const std::string_view text(m_Eng.m_LineBuf);
   std::uint32_t chars = 0;
-  for (std::size_t i = from; !AtEnd(text, i) && !LoneEscapeAt(text, i);) {
-    char e = 0;
-    if (EscapeAt(text, i, &e)) {
-      if (e >= '0' && e <= '9') ++chars;
-      i = (e == 'C' || e == 'c') ? SkipCue(text, i + 2) : i + 2;
-      continue;
+  for (std::size_t i = from;;) {
+    const Token t = TokenAt(text, i, i == 0);
+    if (t.kind == Tok::End) break;
+    switch (t.kind) {
+      case Tok::Numeral: ++chars; break;
+      case Tok::Char: chars += t.Bytes() == 2 ? 1 : 0; break;
+      default: break;  // names, breaks, cues and marks take no reading time
     }
-    const std::size_t n = sjis::CharLen(text, i);
-    if (n == 0) break;
-    if (n == 2) ++chars;
-    i += n;
+    i = t.end;
   }
   SetAutoDeadline(chars);
 }

@@ -27,6 +27,7 @@
 #include "scene/presentation.h"
 #include "scene/render_tick.h"
 #include "scene/sound_commands.h"
+#include "scene/text_scan.h"
 #include "sound/sound_request.h"
 #include "sound/sound_system.h"
 
@@ -489,7 +490,7 @@ int OnChoiceClick(CTextWindow& window) {
 
   std::string line = r.m_strText;
   const CScriptEngine* eng = Script();
-  if (eng && eng->m_nMode == 2) line += "\\f";
+  if (eng && eng->m_nMode == 2) line += textscan::PageEndMarkup();
   text->AddBacklogLine(line);
   text->ClearPageText();
   // "reg" takes the index whatever it held, and the wait ends.

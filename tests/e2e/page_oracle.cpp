@@ -168,6 +168,12 @@ ScriptText RouteWalker::ParseText(const std::string& l, const std::string& file,
   if (!l.empty() && l[0] == '[') {
     const std::size_t close = l.find(']');
     t.speaker = l.substr(1, close - 1);
+    // A name given by a text variable shows the variable's text.
+    if (t.speaker.size() > 2 && t.speaker[0] == '\\' && (t.speaker[1] == 's' || t.speaker[1] == 'S')) {
+      auto it = insert.find(t.speaker.substr(2));
+      if (it == insert.end()) errors += t.where + ": no text for the name " + t.speaker + "\n";
+      else t.speaker = it->second;
+    }
     t.named = true;
     i = close + 1;
   }
@@ -310,6 +316,13 @@ void RouteWalker::Walk(std::string file, const std::string& start) {
     const std::string where = file + ":" + std::to_string(i + 1);
     if (l.rfind("::", 0) == 0) label = l.substr(2), local.clear();
     if (l.empty() || l[0] == '$') Mark(i);
+    // A text variable given a literal ($name="text"): what "@s" and a
+    // speaker name "[\\sname]" show from here on.
+    if (!l.empty() && l[0] == '$') {
+      const std::size_t eq = l.find("=\"");
+      if (eq != std::string::npos && l.size() >= eq + 3 && l.back() == '"')
+        insert[l.substr(1, eq - 1)] = l.substr(eq + 2, l.size() - eq - 3);
+    }
     if (l.empty() || l[0] == '#' || l[0] == ':' || l[0] == '$') {
       ++i;
       continue;

@@ -58,7 +58,7 @@ class FakeScene : public IScriptScene {
     return true;
   }
   bool IsPageTextEmpty() override { return pageText.empty(); }
-  void AppendPageText(std::string_view t) override { pageText += t; }
+  void AppendEmptyLine() override { pageText += "\\n"; }
   void ClearPageText() override { pageText.clear(); }
   bool GetContinuedText() override { return continued; }
   void SetContinuedText(bool on) override { continued = on; }

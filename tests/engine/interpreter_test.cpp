@@ -222,7 +222,8 @@ TEST_F(InterpreterTest, MessageLineStartsTheReveal) {
   EXPECT_EQ(scene.names[0], Sj("太郎"));
   EXPECT_EQ(scene.named, std::vector<bool>{true});
   // An empty line follows: the page ends with this line.
-  EXPECT_EQ(eng.m_LineBuf, Sj("[\\Swho]あい@1う@Nえ@Cv01おか\\f"));
+  // The name stands in the line as it is shown, its variable filled in.
+  EXPECT_EQ(eng.m_LineBuf, Sj("[太郎]あい@1う@Nえ@Cv01おか\\f"));
   EXPECT_EQ(eng.m_bSaveEnabled, 0);  // mode 0
   EXPECT_EQ(eng.m_bLoadEnabled, 0);
   EXPECT_FALSE(eng.m_bContinue);

@@ -10,6 +10,7 @@
 #include "engine/settings_record.h"
 #include "graphics/anti_font.h"
 #include "graphics/virtual_screen.h"
+#include "scene/text_scan.h"
 #include "scene/wait_input.h"
 #include "tests/scene/scene_harness.h"
 #include "tests/scene/screen_harness.h"
@@ -128,7 +129,7 @@ TEST_F(MessageTextTest, EachSpeedShowsOneCharacterPerInterval) {
     text.ShowTextStep();
     EXPECT_EQ(Scene().m_nPendingState, PND_PROMPT_PAGE) << c.speed;
     EXPECT_EQ(Scene().m_nRunMode, RUN_NORMAL);
-    EXPECT_EQ(text.PageText(), Sj("あいう") + "\\n");
+    EXPECT_EQ(text.PageText(), Sj("あいう") + textscan::RecordMark("", true) + "\\n");
     EXPECT_NE(Scene().m_Ops[0].code, kTextRevealOp);
     TakeBoxes();
   }
@@ -151,7 +152,7 @@ TEST_F(MessageTextTest, SpeedThreeShowsTheLineAtOnceAndTheClickGoesOn) {
   text.ShowTextStep();
   EXPECT_TRUE(Lit(0, 1));
   EXPECT_TRUE(Lit(1, 1));
-  EXPECT_EQ(text.PageText(), Sj("あいう") + "\\n" + Sj("えお") + "\\n");
+  EXPECT_EQ(text.PageText(), Sj("あいう") + textscan::RecordMark("", true) + "\\n" + Sj("えお") + textscan::RecordMark("", true) + "\\n");
 }
 
 TEST_F(MessageTextTest, WrappingRules) {
@@ -205,7 +206,7 @@ TEST_F(MessageTextTest, PageEndWaitsOrClearsAtOnceWhenSkipping) {
   EXPECT_EQ(eng.m_bSaveEnabled, 1);
   EXPECT_EQ(eng.m_bLoadEnabled, 1);
   EXPECT_EQ(Scene().m_Ops[0].code, 0);
-  EXPECT_EQ(text.PageText(), Sj("あい") + "\\f");
+  EXPECT_EQ(text.PageText(), Sj("あい") + "\\f" + textscan::RecordMark("", false));
 
   text.ClearPageText();
   Page({"あい", "", "うえ"});
@@ -224,7 +225,7 @@ TEST_F(MessageTextTest, EscapeIGoesOnWithoutAClick) {
   RevealAll();
   EXPECT_TRUE(text.GetContinuedText());
   EXPECT_EQ(Scene().m_nPendingState, 0u);
-  EXPECT_EQ(text.PageText(), Sj("あい") + "@i");
+  EXPECT_EQ(text.PageText(), Sj("あい") + "@i" + textscan::RecordMark("", false));
   Continue();
   // The next line: the continued flag is cleared and it starts where the
   // first one stopped.
@@ -548,22 +549,62 @@ TEST_F(MessageTextTest, RedrawnWindowShowsThePageAgain) {
   EXPECT_TRUE(Lit(0, 1));
   EXPECT_FALSE(Lit(1, 1));
   EXPECT_FALSE(Lit(0, 2));
-  EXPECT_EQ(text.PageText(), Sj("[太郎]か") + "\\n");
+  // The page keeps, beside the rest, the part of the line the page before
+  // showed: the line's record is whole after a load.
+  EXPECT_EQ(text.PageText(), Sj("[太郎]") + textscan::HeadMark(Sj("うえお")) + Sj("か") + textscan::RecordMark("", true) + "\\n");
   // The line's break leaves the position on the next line.
   EXPECT_EQ(W().m_nLine, 2);
 }
 
-TEST_F(MessageTextTest, SavedLineIsRebuiltByTheCopyRules) {
-  eng.m_Root.m_Vars.AddText("who", "Ann");
-  eng.m_Root.m_Vars.AddText("w", "xy");
-  text.ScanTextMarkup(Sj("[\\swho]あ@swい@p残り"));
-  EXPECT_EQ(eng.m_LineBuf, Sj("[\\swho]あxyい"));
-  EXPECT_EQ(text.SpeakerName(), "Ann");
-  text.ScanTextMarkup(Sj("あ@fい"));
-  EXPECT_EQ(eng.m_LineBuf, Sj("あ@f"));
-  text.ScanTextMarkup(Sj("表@c12345678901234567890"));
-  EXPECT_EQ(eng.m_LineBuf, Sj("表@c12345678901234567890"));
-  EXPECT_EQ(eng.DeepestFrame().m_nCursor, 0u);
+// The one reader of the markup: what each kind of markup in a line or a
+// page is taken for, and that no text of a script can make or break the
+// page's own marks.
+TEST(TextTokens, EachMarkupIsOneToken) {
+  using textscan::Tok;
+  struct Case {
+    const char* what;
+    std::string text;
+    bool nameHere;
+    Tok kind;
+    std::size_t end;
+    std::string arg;
+  } cases[] = {
+      {"a double-byte character", Sj("あい"), false, Tok::Char, 2, ""},
+      {"a single byte", "ab", false, Tok::Char, 1, ""},
+      {"a lead byte before a control byte is one byte", std::string("\x82") + textscan::kOwnMark + "E" +
+                                                             textscan::kOwnMark, false, Tok::Char, 1, ""},
+      {"a numeral", "@3x", false, Tok::Numeral, 2, ""},
+      {"a break", "\\nx", false, Tok::Break, 2, ""},
+      {"a page end", "@Fx", false, Tok::PageEnd, 2, ""},
+      {"a continuation", "@ix", false, Tok::Continue, 2, ""},
+      {"an upper-case I is no continuation", "@Ix", false, Tok::Stop, 2, ""},
+      {"a cue stops at an escape", "@c005@n", false, Tok::Cue, 5, "005"},
+      {"a cue takes 16 single bytes at most", "@c12345678901234567890", false, Tok::Cue, 18, "1234567890123456"},
+      {"a name where one may stand", Sj("[ミナ]「"), true, Tok::Name, 6, Sj("ミナ")},
+      {"a bracket where no name stands", Sj("[ミナ]"), false, Tok::Char, 1, ""},
+      {"a name left open runs to the end", Sj("[ミナ「"), true, Tok::Name, 7, Sj("ミナ「")},
+      {"a lone escape byte ends the text", "@", false, Tok::End, 0, ""},
+      {"the NUL ends the text", std::string("\0a", 2), false, Tok::End, 0, ""},
+      {"a record mark with a Japanese voice", textscan::RecordMark(Sj("こえ01"), true) + "\\n", false, Tok::Record,
+       textscan::RecordMark(Sj("こえ01"), true).size(), Sj("こえ01")},
+      {"a head mark holds markup of its own", textscan::HeadMark(Sj("[ソラ]@c1あ")), false, Tok::Head,
+       textscan::HeadMark(Sj("[ソラ]@c1あ")).size(), Sj("[ソラ]@c1あ")},
+      {"the voice mark of an older page is an escape passed over", "\\Vsor001", false, Tok::Escape, 2, ""},
+  };
+  for (const Case& c : cases) {
+    const textscan::Token t = textscan::TokenAt(c.text, 0, c.nameHere);
+    EXPECT_EQ(t.kind, c.kind) << c.what;
+    EXPECT_EQ(t.end, c.end) << c.what;
+    EXPECT_EQ(std::string(t.arg), c.arg) << c.what;
+  }
+  std::size_t cursor = 0;
+  std::string voice;
+  const std::string wait = textscan::WaitMark(1234, Sj("こえ"));
+  ASSERT_TRUE(textscan::ReadWaitMark(textscan::TokenAt(wait, 0, false), &cursor, &voice));
+  EXPECT_EQ(cursor, 1234u);
+  EXPECT_EQ(voice, Sj("こえ"));
+  // A script's bytes lose what could open a mark.
+  EXPECT_EQ(textscan::WithoutOwnMarks(std::string("a") + textscan::kOwnMark + "Lb"), "aLb");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ class TablesScene : public FakeScene {
     return text->BeginTextLine(name, named, chars);
   }
   bool IsPageTextEmpty() override { return text ? text->IsPageTextEmpty() : FakeScene::IsPageTextEmpty(); }
-  void AppendPageText(std::string_view t) override { text ? text->AppendPageText(t) : FakeScene::AppendPageText(t); }
+  void AppendEmptyLine() override { text ? text->AppendEmptyLine() : FakeScene::AppendEmptyLine(); }
   void ClearPageText() override { text ? text->ClearPageText() : FakeScene::ClearPageText(); }
   bool GetContinuedText() override { return text ? text->GetContinuedText() : FakeScene::GetContinuedText(); }
   void SetContinuedText(bool on) override { text ? text->SetContinuedText(on) : FakeScene::SetContinuedText(on); }

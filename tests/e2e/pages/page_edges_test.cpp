@@ -173,11 +173,10 @@ struct Shape {
   // The row's own looks (steps) at the wait, before the save.
   std::function<void(PageEdges&, Seen&, std::function<bool()>)> looks;
   std::function<void(const Seen&)> check;
-  // The load makes the backlog's records of the loaded page from the page's
-  // text alone: after loading a choice list that took a page of its own
-  // they hold nothing of the page before it, and at the end of a speech
-  // that began pages before, only the speech's last part. Left to the mend
-  // of the records a load gives back; these rows do not compare them.
+  // A save keeps the page it was taken on, and the load gives back that
+  // page's records: a choice list that took a page of its own stands on a
+  // page without text, so there is no record to give back, and the rows of
+  // such a list do not compare the backlog.
   bool logKeptByLoad = true;
 };
 
@@ -323,7 +322,7 @@ std::vector<Shape> Shapes() {
                     const Rect right{s.window.x + s.window.w, s.window.y, 200, s.window.h};
                     EXPECT_EQ(s.wait.Lit(right, 1), 0) << "something is drawn right of the window";
                   },
-                  false});
+                  true});
   rows.push_back({"a text longer than a backlog page",
                   {"[ソラ]" + LogSpeech(), "[ミナ]「つぎ。」", ""},
                   [](PageEdges& t) { return t.ClickWait() && t.PageHas("あいう」") && !t.PageHas("つぎ"); },
@@ -340,7 +339,7 @@ std::vector<Shape> Shapes() {
                     t.CloseBacklog(at);
                   },
                   {},
-                  false});
+                  true});
   return rows;
 }
 

@@ -116,9 +116,14 @@ TEST_F(WaitRules, AutoModeShowsTheRestOfALongLineForItsOwnReadingTime) {
   Do("the rest of the line is shown", [this] { return ClickWait() && Var("page") == 2; },
      [&] {
        // The characters on the new page (the page text ends in its line's
-       // end mark).
+       // end mark; the page's own marks, between control bytes 0x1F, are
+       // not shown).
        restChars = 0;
-       for (char c : Page()) restChars += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0 : 1;
+       bool mark = false;
+       for (char c : Page()) {
+         if (c == '\x1F') mark = !mark;
+         else if (!mark) restChars += (static_cast<unsigned char>(c) & 0xC0) == 0x80 ? 0 : 1;
+       }
        restChars -= 2;
      });
   Do("the next line", [this] { return Var("page") == 3; }, [&] { nextAt = Now(); });
