@@ -20,6 +20,7 @@
 #include "scene/object_tables.h"
 #include "scene/pending.h"
 #include "scene/presentation.h"
+#include "scene/text_scan.h"
 #include "scene/transition_stepper.h"
 #include "screens/msg_mode.h"
 #include "sound/sound_channel.h"
@@ -504,7 +505,8 @@ void CSlotScene::FinishRestore(const SlotData& slot, bool quickSlot) {
   // The backlog of the story being left goes; the page in front of the
   // player is the first page of the loaded one.
   m_Text.RestoreLoadedPage(slot.pageText, slot.voice, slot.pendingState);
-  SetAutoDeadline(static_cast<std::uint32_t>(slot.pageText.size() / 2));
+  // Auto mode reads the loaded page for the time its characters take.
+  SetAutoDeadline(textscan::ReadingChars(slot.pageText, 0, true));
   ComposeLoadedScene(slot);
   if (quickSlot) {
     VirtualScreen* shown = GetPresentedScreen();

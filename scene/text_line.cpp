@@ -56,19 +56,5 @@ bool CMessageText::BeginChoices(const std::vector<std::string>& choices) {
 }
 
 void CMessageText::StartContinuationDeadline(std::size_t from) {
-  // Counted as the interpreter counts a line: characters and numerals.
-  using namespace textscan;
-  const std::string_view text(m_Eng.m_LineBuf);
-  std::uint32_t chars = 0;
-  for (std::size_t i = from;;) {
-    const Token t = TokenAt(text, i, i == 0);
-    if (t.kind == Tok::End) break;
-    switch (t.kind) {
-      case Tok::Numeral: ++chars; break;
-      case Tok::Char: chars += t.Bytes() == 2 ? 1 : 0; break;
-      default: break;  // names, breaks, cues and marks take no reading time
-    }
-    i = t.end;
-  }
-  SetAutoDeadline(chars);
+  SetAutoDeadline(textscan::ReadingChars(m_Eng.m_LineBuf, from, false));
 }

@@ -174,6 +174,22 @@ inline Tok LastTokenKind(std::string_view s) {
   }
 }
 
+// The characters of a text that take reading time, counted as the
+// interpreter counts a line's: double-byte characters and numerals; names,
+// breaks, cues and marks take none. In a page a name may stand at each
+// line's start, in a line only at its start.
+inline std::uint32_t ReadingChars(std::string_view s, std::size_t from, bool page) {
+  std::uint32_t chars = 0;
+  bool nameHere = from == 0;
+  for (std::size_t i = from;;) {
+    const Token t = TokenAt(s, i, nameHere);
+    if (t.kind == Tok::End) return chars;
+    if (t.kind == Tok::Numeral || (t.kind == Tok::Char && t.Bytes() == 2)) ++chars;
+    if (!IsOwnMark(t)) nameHere = page && (t.kind == Tok::Break || t.kind == Tok::Continue);
+    i = t.end;
+  }
+}
+
 // The font knows its icons by "@" and the digit.
 inline void IconOf(std::string_view s, const Token& t, char out[3]) {
   out[0] = '@';
