@@ -29,7 +29,6 @@ bool PlayerReadsAtPace();
 // that stops at a line's end (below 4). Voices play, a line end and a full
 // page wait for the click.
 bool PlayerReadsEachLine(std::int32_t textSpeed);
-bool InSkipMode();
 
 // --- changes
 // Normal reading, as a start and the return to the title leave it.
