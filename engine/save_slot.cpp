@@ -14,6 +14,7 @@
 #include "engine/system_commands.h"
 #include "framework/byte_io.h"
 #include "framework/globals.h"
+#include "framework/script_fault.h"
 #include "framework/sjis.h"
 #include "platform/dialog.h"
 #include "platform/file.h"
@@ -309,7 +310,9 @@ int LoadGame(SaveGameContext& ctx, int slot, int ask) {
     return 0;
   }
 
-  // From here on the story state is replaced.
+  // From here on the story state is replaced. No script line asks for the
+  // pictures and sounds the slot brings back: their faults name none.
+  const NoScriptPlace restoring;
   ctx.scene.BeginRestore();
   RestoreScriptState(eng, data);
   ctx.scene.RestoreSlot(data);

@@ -243,7 +243,7 @@ void ComposeSprites(bool withSystemSprites) {
       std::snprintf(text, sizeof text,
                     SJ("スプライトナンバー %d より後のスプライトで通常スプライトを使用しています。\nシステムスプライトを指定してください。"),
                     static_cast<int>(i));
-      ShowWarning(text);
+      ScriptWarning(text);
     }
   }
 
