@@ -48,9 +48,6 @@ VirtualScreen* CreateVirtualScreen(int index) {
 void FreeVirtualScreen(VirtualScreen* screen) { delete screen; }
 
 VirtualScreen* GetVirtualScreen(int i) { return (i >= 0 && i < 4) ? g_pScreens[i] : nullptr; }
-void SetVirtualScreen(int i, VirtualScreen* screen) {
-  if (i >= 0 && i < 4) g_pScreens[i] = screen;
-}
 VirtualScreen* GetPresentedScreen() { return g_pPresented; }
 void SetPresentedScreen(VirtualScreen* screen) { g_pPresented = screen; }
 CBuffer& GetScreen0View() { return g_Screen0View; }

@@ -29,7 +29,6 @@ void FreeVirtualScreen(VirtualScreen* screen);
 
 // The engine's four surfaces (null until made) and the presented one.
 VirtualScreen* GetVirtualScreen(int i);
-void SetVirtualScreen(int i, VirtualScreen* screen);
 VirtualScreen* GetPresentedScreen();
 void SetPresentedScreen(VirtualScreen* screen);
 // The shared views over screen 0 and screen 2.

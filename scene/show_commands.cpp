@@ -380,13 +380,6 @@ void HideSprite(std::int32_t index) {
   }
 }
 
-void HideSpriteChecked(std::int32_t index) {
-  CObjectTables* t = GetObjectTables();
-  const CLayerImage* s = t ? t->SpriteAt(index) : nullptr;
-  if (s && s->m_szName[0] == '\0') ScriptWarning(SJ("表示されていないスプライトに【NON】コマンドを指定しています。"));
-  HideSprite(index);
-}
-
 // --- the commands
 
 namespace {

@@ -74,8 +74,6 @@ struct CGauge;
 void DrawGaugeBar(const CGauge& gauge);
 // Hides sprite `index`, or every normal sprite from 1 on for -1.
 void HideSprite(std::int32_t index);
-// As HideSprite, with a warning when the sprite was not shown.
-void HideSpriteChecked(std::int32_t index);
 
 // The group bytes the show commands write into a sprite's state bytes:
 // put up by bgon/cgon, and by chon.
