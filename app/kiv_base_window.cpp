@@ -1,3 +1,4 @@
+// Part of CKivBase (app/kiv_base.h): the main window's messages, the movie and the return to the title.
 #include "app/kiv_base.h"
 
 #include "engine/system_commands.h"

@@ -112,7 +112,6 @@ void CSceneBridge::OnWheel(std::uint32_t wheel) {
   BacklogView().OnWheel(static_cast<std::int16_t>(static_cast<std::uint16_t>(wheel >> 16)));
 }
 void CSceneBridge::OnMouseHover(pl::Window* hWnd) { ::OnMouseHover(hWnd); }
-void CSceneBridge::GlideCursorToChoice() { m_Engine.Text().GlideCursorToChoice(); }
 void CSceneBridge::RenderFrame() { ::RenderFrame(); }
 bool CSceneBridge::AnyWindowShown() {
   CObjectTables& t = m_Engine.Tables();

@@ -61,7 +61,6 @@ class CSceneBridge : public IScriptScene, public IWaitHost {
   void OnKey(std::uint32_t bit);
   void OnWheel(std::uint32_t wheel);
   void OnMouseHover(pl::Window* hWnd);
-  void GlideCursorToChoice();
   void RenderFrame();
   bool AnyWindowShown();
 
