@@ -121,12 +121,7 @@ bool CSceneBridge::AnyWindowShown() {
   return false;
 }
 
-std::int32_t CSceneBridge::ScriptMode() { return m_Engine.Script().m_nMode; }
-
-void CSceneBridge::AllowSaveAndLoad() {
-  m_Engine.Script().m_bSaveEnabled = 1;
-  m_Engine.Script().m_bLoadEnabled = 1;
-}
+void CSceneBridge::ReopenSaveAndLoad() { m_Engine.Script().ReopenSaveAndLoad(); }
 
 void CSceneBridge::BackTitle() { m_Engine.BackTitle(); }
 

@@ -51,8 +51,7 @@ class CSceneBridge : public IScriptScene, public IWaitHost {
   bool AnyWindowHidden() override;
   void AdvanceAfterVoice() override;
   void ShowTextStep() override;
-  std::int32_t ScriptMode() override;
-  void AllowSaveAndLoad() override;
+  void ReopenSaveAndLoad() override;
 
   // The input of the waits, the backlog and the render tick, as the main
   // loop calls them.

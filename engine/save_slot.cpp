@@ -325,10 +325,7 @@ int LoadGame(SaveGameContext& ctx, int slot, int ask) {
   ctx.readMarks.Save(eng, folder);
 
   ctx.scene.FinishRestore(data, slot == kQuickSlot);
-  if (eng.m_nMode == 0) {
-    eng.m_bSaveEnabled = 1;
-    eng.m_bLoadEnabled = 1;
-  }
+  eng.ReopenSaveAndLoad();
   ShowWindowCaption(eng);
   return 1;
 }

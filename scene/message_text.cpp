@@ -459,10 +459,7 @@ void CMessageText::PageEnd(CTextWindow& w, std::size_t cursor, bool byEscape) {
   if (PlayerReads()) {
     PlaceCursors(w);
     BeginWaitUnlessBacklog(PND_FPROMPT);
-    if (m_Eng.m_nMode == 0) {
-      m_Eng.m_bSaveEnabled = 1;
-      m_Eng.m_bLoadEnabled = 1;
-    }
+    m_Eng.ReopenSaveAndLoad();
   } else {
     ::SetPendingOp(OP_PAGE_CLEAR, m_Tables.CurrentIndex());
   }

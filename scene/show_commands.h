@@ -90,8 +90,6 @@ void CopyLayer(int destination, int source);
 // The operation start: the script waits on the operation and, unless the
 // script's mode word locks them, saving and loading closed.
 void StartSceneOperation(CScriptEngine& eng);
-// Saving and loading open again unless the mode word locks them.
-void AllowSaveLoad(CScriptEngine& eng);
 // One pump-and-pace pass of the blocking loops; 0 once the program quits.
 int PumpScenePass();
 // A fade of `bout`, `bin`, `wout` or `win` still running (the script does
