@@ -116,6 +116,16 @@ void CKivBase::EndWithoutStory() {
   pl::DestroyWindow(m_hWnd);
 }
 
+void CKivBase::RunScriptLine() {
+  if (m_Script.m_bNoStory) {
+    m_Script.m_bNoStory = false;
+    EndWithoutStory();
+    return;
+  }
+  if (m_Script.m_bHalted) return;
+  m_Script.ExecuteLine();
+}
+
 void CKivBase::OnMenuCommand(pl::Window* hWnd, std::uint32_t id) {
   m_bMenuCommandRunning = true;
   switch (id) {
