@@ -18,6 +18,7 @@
 #include "scene/backlog_view.h"
 #include "scene/effect_commands.h"
 #include "scene/presentation.h"
+#include "scene/scene_waits.h"
 #include "scene/scene_draw_hooks.h"
 #include "scene/show_commands.h"
 #include "scene/sound_commands.h"
@@ -77,7 +78,7 @@ CKivBase::CKivBase(CAppBase& app)
 CKivBase* CKivBase::Running() { return dynamic_cast<CKivBase*>(Presentation().m_pEngine); }
 
 CKivBase::~CKivBase() {
-  if (Scene().m_pHost == &m_Scene) Scene().m_pHost = nullptr;
+  if (Scene().m_pHost == &SceneWaits()) Scene().m_pHost = nullptr;
   if (GetWeather() == &m_Weather) SetWeatherLayers(nullptr, nullptr);
 }
 
@@ -234,7 +235,7 @@ void CKivBase::StartEngine(pl::Window* hWnd) {
   m_Script.m_bSaveEnabled = 0;
   m_Script.m_bLoadEnabled = 0;
   // 13.
-  Scene().m_pHost = &m_Scene;
+  Scene().m_pHost = &SceneWaits();
   m_Script.StartScript("START");
   // 14.
   Scene().m_pfnFrameHook = &ResetAllWindows;
@@ -310,7 +311,7 @@ void CKivBase::ShutdownEngine() {
   // 5.
   if (m_hWnd) pl::SetFullscreen(m_hWnd, pl::FullscreenKind::Off);
   // 6.
-  if (Scene().m_pHost == &m_Scene) Scene().m_pHost = nullptr;
+  if (Scene().m_pHost == &SceneWaits()) Scene().m_pHost = nullptr;
   if (Presentation().m_pEngine == static_cast<IEngineHost*>(this)) {
     ResetPresentation();
     // The tone of `mono` is the scene's too: a later run starts without it.

@@ -120,6 +120,7 @@ class CKivBase : public IWinHook, public IEngineHost {
   // Loads the quick slot after the confirmation question; 1 when a game was
   // loaded.
   int QuickLoad() override;
+  void RunScriptLine() override;
   // Creates "save" (or a folder inside it) when it is missing; 1 / 0.
   int EnsureSaveFolder(const char* subFolder);
 

@@ -1,3 +1,4 @@
+// Part of CKivBase (app/kiv_base.h): the main loop, its frame step and the keys it dispatches.
 #include "app/kiv_base.h"
 
 #include "framework/app_base.h"
@@ -6,6 +7,7 @@
 #include "platform/time.h"
 #include "scene/backlog_view.h"
 #include "scene/pending.h"
+#include "scene/wait_input.h"
 #include "sound/sound_system.h"
 
 void CKivBase::RunEngine() {
@@ -108,14 +110,13 @@ bool CKivBase::InPromptOrChoice() const {
 void CKivBase::OnSaveKey() {
   if (!InPromptOrChoice() || !m_Scene.AnyWindowShown()) return;
   if (!WaitKeyRelease(KEY_Z, 0)) return;
-  if (RunSaveMode() && AtChoice()) m_Scene.GlideCursorToChoice();
+  OpenSaveMenu();
 }
 
 void CKivBase::OnLoadKey() {
   if (!InPromptOrChoice() || !m_Scene.AnyWindowShown()) return;
   if (!WaitKeyRelease(KEY_X, 0)) return;
-  RunLoadMode();
-  if (AtChoice()) m_Scene.GlideCursorToChoice();
+  OpenLoadMenu();
 }
 
 void CKivBase::OnWheelKey() {

@@ -1,3 +1,5 @@
+// Part of CKivBase (app/kiv_base.h): the screens it runs (save, load,
+// messages, galleries, settings, movies) and the quick save and load.
 #include "app/kiv_base.h"
 
 #include <cctype>
@@ -215,7 +217,5 @@ int CKivBase::QuickLoad() {
   if (m_App.m_nState == APP_QUITTING || m_App.m_nState == APP_DESTROYED) return 0;
   if (!m_Script.m_bLoadEnabled) return 0;
   SaveGameContext ctx{m_Script, m_SlotScene, m_SaveData.m_ReadMarks, std::string()};
-  const int loaded = LoadGame(ctx, kQuickSlot, 1);
-  if (loaded == 1) m_SaveMode.m_nResult = kSaveResultQuickSlot;
-  return loaded;
+  return LoadGame(ctx, kQuickSlot, 1);
 }

@@ -1,3 +1,4 @@
+// Part of CKivBase (app/kiv_base.h): the main window's messages, the movie and the return to the title.
 #include "app/kiv_base.h"
 
 #include "engine/system_commands.h"
@@ -113,6 +114,16 @@ void CKivBase::EndWithoutStory() {
   if (!m_hWnd || m_App.m_nState == APP_QUITTING) return;
   m_App.m_nState = APP_QUITTING;
   pl::DestroyWindow(m_hWnd);
+}
+
+void CKivBase::RunScriptLine() {
+  if (m_Script.m_bNoStory) {
+    m_Script.m_bNoStory = false;
+    EndWithoutStory();
+    return;
+  }
+  if (m_Script.m_bHalted) return;
+  m_Script.ExecuteLine();
 }
 
 void CKivBase::OnMenuCommand(pl::Window* hWnd, std::uint32_t id) {

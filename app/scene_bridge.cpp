@@ -41,66 +41,7 @@ std::int32_t CSceneBridge::SetScreenFont(std::int32_t size) {
   return MakeMessageFont(m_Engine.MessageFontFace(), size);
 }
 
-void CSceneBridge::ExecuteScriptLine() {
-  CScriptEngine& script = m_Engine.Script();
-  if (script.m_bNoStory) {
-    script.m_bNoStory = false;
-    m_Engine.EndWithoutStory();
-    return;
-  }
-  if (script.m_bHalted) return;
-  script.ExecuteLine();
-}
-
 void CSceneBridge::OnLeftClick(int fromUser) { ::OnLeftClick(fromUser); }
-
-void CSceneBridge::ClearCurrentWindowPage() {
-  CTextWindow* w = m_Engine.Tables().CurrentWindow();
-  if (!w) return;
-  w->HomeText();
-  // The window comes back from the scene layer without the old page.
-  RedrawTextWindow(*w, 1, false);
-  PresentRect(0, 0, kScreenWidth, kScreenHeight, 0, 0, nullptr);
-}
-
-void CSceneBridge::ResetPageText() {
-  m_Engine.Text().ClearPageText();
-  m_Engine.Text().SetContinuedText(false);
-  CScriptFrame& frame = m_Engine.Script().DeepestFrame();
-  frame.m_nLineStart = 0;
-  frame.m_nCursor = 0;
-}
-
-void CSceneBridge::ResetWindows(bool currentOnly) { m_Engine.Tables().ResetWindows(currentOnly); }
-void CSceneBridge::HideAllObjects() { m_Engine.Tables().HideAllObjects(); }
-
-void CSceneBridge::ResetScreens(bool clear) {
-  if (clear) {
-    for (int i = 3; i >= 0; --i) {
-      if (VirtualScreen* s = GetVirtualScreen(i)) ClearVirtualScreen(s, 0);
-    }
-  }
-  SetPresentedScreen(GetVirtualScreen(0));
-}
-
-void CSceneBridge::ResetTextState() { m_Engine.Text().ResetTextState(); }
-
-bool CSceneBridge::IsVoicePlaying() {
-  CSoundSystem* snd = GetSoundSystem();
-  return snd && snd->IsSoundAvailable() && snd->Channel(kVoiceChannel).m_szName[0] != 0;
-}
-
-bool CSceneBridge::AnyWindowHidden() {
-  CObjectTables& t = m_Engine.Tables();
-  for (std::int32_t i = 0; i < t.WindowCount(); ++i) {
-    if (CTextWindow* w = t.WindowAt(i); w && w->m_nState == kWindowHidden) return true;
-  }
-  return false;
-}
-
-void CSceneBridge::AdvanceAfterVoice() { ::AdvanceAfterVoice(); }
-
-void CSceneBridge::ShowTextStep() { m_Engine.Text().ShowTextStep(); }
 
 // The input of the waits and of the backlog view (scene/wait_input.h,
 // scene/backlog_view.h).
@@ -112,7 +53,6 @@ void CSceneBridge::OnWheel(std::uint32_t wheel) {
   BacklogView().OnWheel(static_cast<std::int16_t>(static_cast<std::uint16_t>(wheel >> 16)));
 }
 void CSceneBridge::OnMouseHover(pl::Window* hWnd) { ::OnMouseHover(hWnd); }
-void CSceneBridge::GlideCursorToChoice() { m_Engine.Text().Choices().GlideCursorToChoice(); }
 void CSceneBridge::RenderFrame() { ::RenderFrame(); }
 bool CSceneBridge::AnyWindowShown() {
   CObjectTables& t = m_Engine.Tables();
@@ -120,13 +60,6 @@ bool CSceneBridge::AnyWindowShown() {
     if (CTextWindow* w = t.WindowAt(i); w && w->m_nState == kWindowShown) return true;
   }
   return false;
-}
-
-std::int32_t CSceneBridge::ScriptMode() { return m_Engine.Script().m_nMode; }
-
-void CSceneBridge::AllowSaveAndLoad() {
-  m_Engine.Script().m_bSaveEnabled = 1;
-  m_Engine.Script().m_bLoadEnabled = 1;
 }
 
 void CSceneBridge::BackTitle() { m_Engine.BackTitle(); }

@@ -1,7 +1,6 @@
 // The engine's side of the scene: what the interpreter asks of the scene
-// (IScriptScene) and what the wait driver asks of the engine (IWaitHost),
-// answered from the pending state, the page text and the parts of the scene
-// that draw windows and text.
+// (IScriptScene), answered from the page text and the parts of the scene
+// that draw windows and text, and the input the main loop hands the scene.
 #pragma once
 #include <string>
 
@@ -11,7 +10,7 @@
 
 class CKivBase;
 
-class CSceneBridge : public IScriptScene, public IWaitHost {
+class CSceneBridge : public IScriptScene {
  public:
   explicit CSceneBridge(CKivBase& engine) : m_Engine(engine) {}
 
@@ -38,30 +37,14 @@ class CSceneBridge : public IScriptScene, public IWaitHost {
   void BackTitle() override;
   void OpenScreen(std::int32_t which, std::string_view text) override;
 
-  // IWaitHost
-  void ExecuteScriptLine() override;
-  void OnLeftClick(int fromUser) override;
-  void ClearCurrentWindowPage() override;
-  void ResetPageText() override;
-  void ResetWindows(bool currentOnly) override;
-  void HideAllObjects() override;
-  void ResetScreens(bool clear) override;
-  void ResetTextState() override;
-  bool IsVoicePlaying() override;
-  bool AnyWindowHidden() override;
-  void AdvanceAfterVoice() override;
-  void ShowTextStep() override;
-  std::int32_t ScriptMode() override;
-  void AllowSaveAndLoad() override;
-
   // The input of the waits, the backlog and the render tick, as the main
   // loop calls them.
+  void OnLeftClick(int fromUser);
   void PressWindowButton();
   void OnRightClick();
   void OnKey(std::uint32_t bit);
   void OnWheel(std::uint32_t wheel);
   void OnMouseHover(pl::Window* hWnd);
-  void GlideCursorToChoice();
   void RenderFrame();
   bool AnyWindowShown();
 

@@ -67,11 +67,6 @@ int FindCommand(std::string_view word) {
   return FindIn(kCommandNames, word);
 }
 
-std::string_view OperatorName(int index) {
-  if (index < 0 || index > kOperatorCount) return "";
-  return kOperators[index];
-}
-
 int FindOperator(std::string_view text) {
   if (text.empty()) return -1;
   return FindIn(kOperators, text);

@@ -17,7 +17,6 @@ int FindCommand(std::string_view word);
 
 // Operators by index (0 "+=" ... 26 "="), and the empty end at 27.
 inline constexpr int kOperatorCount = 27;
-std::string_view OperatorName(int index);
 int FindOperator(std::string_view text);
 enum : int {
   OP_ADD_ASSIGN = 0, OP_SUB_ASSIGN, OP_MUL_ASSIGN, OP_DIV_ASSIGN, OP_MOD_ASSIGN, OP_POW_ASSIGN,

@@ -44,4 +44,8 @@ class IEngineHost {
   virtual int RunConfigMode() = 0;
   virtual int QuickSave() = 0;
   virtual int QuickLoad() = 0;
+
+  // One line of the story, when nothing is pending (the wait driver's last
+  // step): the interpreter's, or the end of a game without its story.
+  virtual void RunScriptLine() = 0;
 };

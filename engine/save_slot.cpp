@@ -15,6 +15,7 @@
 #include "framework/box_text.h"
 #include "framework/byte_io.h"
 #include "framework/globals.h"
+#include "framework/script_fault.h"
 #include "framework/sjis.h"
 #include "platform/dialog.h"
 #include "platform/file.h"
@@ -325,7 +326,9 @@ int LoadGame(SaveGameContext& ctx, int slot, int ask) {
     }
   }
 
-  // From here on the story state is replaced.
+  // From here on the story state is replaced. No script line asks for the
+  // pictures and sounds the slot brings back: their faults name none.
+  const NoScriptPlace restoring;
   ctx.scene.BeginRestore();
   RestoreScriptState(eng, data);
   ctx.scene.RestoreSlot(data);
@@ -338,10 +341,7 @@ int LoadGame(SaveGameContext& ctx, int slot, int ask) {
   ctx.readMarks.Save(eng, folder);
 
   ctx.scene.FinishRestore(data, slot == kQuickSlot);
-  if (eng.m_nMode == 0) {
-    eng.m_bSaveEnabled = 1;
-    eng.m_bLoadEnabled = 1;
-  }
+  eng.ReopenSaveAndLoad();
   ShowWindowCaption(eng);
   return 1;
 }

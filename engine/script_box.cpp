@@ -4,19 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "framework/app_base.h"
-#include "framework/globals.h"
-#include "platform/dialog.h"
-
-void ScriptBox(std::string_view textCp932, std::string_view captionCp932) {
-  WriteScriptFaultLine(textCp932, captionCp932);
-  pl::MessageBox(GetMainWindowHandle(), std::string(textCp932), std::string(captionCp932), pl::MB_OK);
-}
-
-void ScriptWarning(std::string_view textCp932) {
-  WriteScriptFaultLine(textCp932, {});
-  ShowWarning(std::string(textCp932).c_str());
-}
 
 std::string FormatText(const char* format, ...) {
   va_list args;

@@ -68,6 +68,18 @@ void CScriptEngine::Reset() {
   SeedRandom(pl::TickMs());
 }
 
+void CScriptEngine::ReopenSaveAndLoad() {
+  if (m_nMode != 0) return;
+  m_bSaveEnabled = 1;
+  m_bLoadEnabled = 1;
+}
+
+void CScriptEngine::CloseSaveAndLoad() {
+  if (m_nMode != 0) return;
+  m_bSaveEnabled = 0;
+  m_bLoadEnabled = 0;
+}
+
 void CScriptEngine::StartScript(std::string_view file) {
   m_Root.m_pChild.reset();
   // No line runs yet: a fault of the load is told in the script's name.

@@ -97,6 +97,13 @@ class CScriptEngine {
   std::int32_t m_nScreenOut = 0;
   std::int32_t m_bSaveEnabled = 0;
   std::int32_t m_bLoadEnabled = 0;
+  // Saving and then loading open again once what closed them is over (a
+  // reset, a page end, a screen operation, a load), unless the `mode` word
+  // has the script keep them itself (any mode but 0).
+  void ReopenSaveAndLoad();
+  // A text line or a screen operation starts: saving and loading close
+  // until it is over, in mode 0 only.
+  void CloseSaveAndLoad();
   std::int32_t m_nCommand = -1;        // index of the command being run
   // Set when the script cannot go on (a ^ret without a call, running past
   // the last line): no line runs until a jump, a load or a return to the

@@ -274,10 +274,7 @@ void MessageText(CScriptEngine& eng, CScriptFrame& frame, const std::string& lin
   eng.m_LineBuf = out;
   frame.m_nCursor = 0;
   if (!scene || !scene->BeginTextLine(name, line[0] == '[', chars)) return;
-  if (eng.m_nMode == 0) {
-    eng.m_bSaveEnabled = 0;
-    eng.m_bLoadEnabled = 0;
-  }
+  eng.CloseSaveAndLoad();
 }
 
 void ChoiceList(CScriptEngine& eng, const std::string& line) {

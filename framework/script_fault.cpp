@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "framework/app_base.h"
+#include "framework/globals.h"
+#include "platform/dialog.h"
 #include "platform/text.h"
 
 namespace {
@@ -23,11 +26,15 @@ ScriptPlaceScope::~ScriptPlaceScope() { g_pInnermost = m_pOuter; }
 
 ScriptPlace CurrentScriptPlace() { return g_pInnermost ? g_pInnermost->m_Where() : g_Running; }
 
+NoScriptPlace::NoScriptPlace() : m_Scope([] { return ScriptPlace{}; }) {}
+
+namespace {
+
 // In UTF-8 for the terminal. A box's caption goes first in brackets, as the
 // box shows it above its text: some boxes say what is wrong only there (a
 // refused message text shows the text read so far under the caption
 // "表示文字列が不正です。").
-void WriteScriptFaultLine(std::string_view textCp932, std::string_view captionCp932) {
+void WriteFaultLine(std::string_view textCp932, std::string_view captionCp932) {
   const ScriptPlace place = CurrentScriptPlace();
   std::string message;
   if (!captionCp932.empty()) message = "[" + pl::Cp932ToUtf8(std::string(captionCp932)) + "] ";
@@ -52,4 +59,19 @@ void WriteScriptFaultLine(std::string_view textCp932, std::string_view captionCp
   }
   std::fprintf(stderr, "%s%s\n", head.c_str(), message.c_str());
   std::fflush(stderr);
+}
+
+}  // namespace
+
+void ScriptBox(std::string_view textCp932, std::string_view captionCp932, const FaultBoxShow& show) {
+  WriteFaultLine(textCp932, captionCp932);
+  if (show) {
+    show(std::string(textCp932), std::string(captionCp932));
+  } else {
+    pl::MessageBox(GetMainWindowHandle(), std::string(textCp932), std::string(captionCp932), pl::MB_OK);
+  }
+}
+
+void ScriptWarning(std::string_view textCp932) {
+  ScriptBox(textCp932, {}, [](const std::string& text, const std::string&) { ShowWarning(text.c_str()); });
 }

@@ -41,6 +41,23 @@ class ScriptPlaceScope {
 // The place a fault met now is told at.
 ScriptPlace CurrentScriptPlace();
 
-// Writes the fault's line at the current place (the caption in brackets
-// before the text, when there is one; the box's lines joined into one).
-void WriteScriptFaultLine(std::string_view textCp932, std::string_view captionCp932);
+// While one lives, what is done was asked by no script line (a saved game
+// being restored, a screen's own sound cue): its faults name no line.
+class NoScriptPlace {
+ public:
+  NoScriptPlace();
+
+ private:
+  ScriptPlaceScope m_Scope;
+};
+
+// How a fault's box is shown, when not as an OK box owned by the main window.
+using FaultBoxShow = std::function<void(const std::string& textCp932, const std::string& captionCp932)>;
+
+// A script fault: its line is written at the current place (the caption in
+// brackets before the text, when there is one; the box's lines joined into
+// one), then its box is shown.
+void ScriptBox(std::string_view textCp932, std::string_view captionCp932, const FaultBoxShow& show = {});
+// The same for the faults the engine shows as warnings (ShowWarning), which
+// have no caption of their own.
+void ScriptWarning(std::string_view textCp932);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/globals.h"
+#include "framework/script_fault.h"
 #include "framework/sjis.h"
 #include "graphics/blit.h"
 #include "graphics/pixel_buffer.h"
@@ -165,10 +166,12 @@ void CAntiFont::SetFont(LogFontA& font) {
   if (h < 0) h = -h;
   if (h == 0) h = 12;
   if (h > kMaxHeight) {
-    pl::MessageBox(m_pWindow ? m_pWindow : GetMainWindowHandle(),
-                   SJ("設定するフォントのポイント数が文字描画バッファのサイズ以上のポイント数です。\n"
-                      "ポイント数を強い策してください。"),
-                   SJ("CAntiFontクラス"), pl::MB_OK);
+    // The size comes from the script's `fnt`: a fault of the script.
+    ScriptBox(SJ("設定するフォントのポイント数が文字描画バッファのサイズ以上のポイント数です。\n"
+                 "ポイント数を強い策してください。"),
+              SJ("CAntiFontクラス"), [this](const std::string& text, const std::string& caption) {
+                pl::MessageBox(m_pWindow ? m_pWindow : GetMainWindowHandle(), text, caption, pl::MB_OK);
+              });
     font.lfHeight = kMaxHeight;
     h = kMaxHeight;
   }

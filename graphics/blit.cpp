@@ -168,12 +168,6 @@ void FillImageRect(CBuffer& dst, const CBuffer& src, int dx, int dy, int w, int 
   for (int y = 0; y < h; ++y) k.fillMask(dst.Pixel32(dx, dy + y), src.Pixel32(sx, sy + y), w, c);
 }
 
-void FillImageRectColour(std::uint32_t colorref, CBuffer& dst, const CBuffer& src, int dx, int dy, int w, int h,
-                         int sx, int sy) {
-  FillImageRect(dst, src, dx, dy, w, h, sx, sy, static_cast<int>(colorref & 0xFF),
-                static_cast<int>((colorref >> 8) & 0xFF), static_cast<int>((colorref >> 16) & 0xFF));
-}
-
 void FillRect32(CBuffer& dst, int x, int y, int w, int h, std::uint32_t colorref) {
   if (dst.Empty() || dst.m_nBpp != 4) return;
   int sx = x, sy = y;  // the fill has no source: clip against the destination twice
@@ -188,20 +182,4 @@ void MultiplyBlt32(CBuffer& dst, const CBuffer& src, int dx, int dy, int w, int 
   if (!Clip32(dst, src, dx, dy, w, h, sx, sy)) return;
   const auto& k = K(dst);
   for (int r = 0; r < h; ++r) k.multiply(dst.Pixel32(dx, dy + r), src.Pixel32(sx, sy + r), w, a);
-}
-
-void ShiftRectColour(int left, int top, int right, int bottom, std::uint32_t* dst, const std::uint32_t* src,
-                     int offR, int offG, int offB, bool simd) {
-  if (!dst || !src) return;
-  left = std::max(left, 0);
-  top = std::max(top, 0);
-  right = std::min(right, 1023);
-  bottom = std::min(bottom, 599);
-  if (right < left || bottom < top) return;
-  offR = Clamp(offR, -255, 255);
-  offG = Clamp(offG, -255, 255);
-  offB = Clamp(offB, -255, 255);
-  const auto& k = pixk::Kernels(simd);
-  const int w = right - left + 1;
-  for (int y = top; y <= bottom; ++y) k.shift(dst + y * 1024 + left, src + y * 1024 + left, w, offB, offG, offR);
 }

@@ -55,16 +55,10 @@ void TintBlt32(std::uint32_t colourAndFactor, int w, int h, CBuffer& dst, int x,
 // silhouette: d.c = d.c + (a * (colour.c - d.c) >> 8) with a = s.a
 void FillImageRect(CBuffer& dst, const CBuffer& src, int dx, int dy, int w, int h, int sx, int sy, int r, int g,
                    int b);
-void FillImageRectColour(std::uint32_t colorref, CBuffer& dst, const CBuffer& src, int dx, int dy, int w, int h,
-                         int sx, int sy);
 // d = the colour, alpha 0
 void FillRect32(CBuffer& dst, int x, int y, int w, int h, std::uint32_t colorref);
 // Screen fades: every byte of the source becomes v * (a + 1) >> 8 (M[a][v]).
 void MultiplyBlt32(CBuffer& dst, const CBuffer& src, int dx, int dy, int w, int h, int sx, int sy, int a);
-// On two 1024 x 600 buffers (stride 4096): the inclusive rectangle cut to
-// the screen; each channel min(255, max(0, c + offset)), alpha 0.
-void ShiftRectColour(int left, int top, int right, int bottom, std::uint32_t* dst, const std::uint32_t* src,
-                     int offR, int offG, int offB, bool simd = true);
 
 // Scale tables: entry i = s0 + trunc(0.5 + m * i / n) (single precision),
 // never past s0 + m - 1, times `scale` (1, 4 or a row stride).

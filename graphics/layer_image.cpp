@@ -17,9 +17,7 @@ SpriteToneHook g_pToneHook = nullptr;
 // A picture the script names that is not there (or not a picture) is a
 // fault of the script: told at its line too.
 void ShowPictureBox(const std::string& what, const char* caption) {
-  const std::string text = std::string(SJ("不正なグラフィック指定：")) + what;
-  WriteScriptFaultLine(text, caption);
-  pl::MessageBox(GetMainWindowHandle(), text, caption, pl::MB_OK);
+  ScriptBox(std::string(SJ("不正なグラフィック指定：")) + what, caption);
 }
 
 int KindOf(int variant, int keep8) {

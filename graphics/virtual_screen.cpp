@@ -5,6 +5,7 @@
 
 #include "framework/display_mode.h"
 #include "framework/globals.h"
+#include "graphics/anti_font.h"
 #include "graphics/blit.h"
 #include "graphics/draw_rect.h"
 #include "graphics/pixel_kernels.h"
@@ -47,9 +48,6 @@ VirtualScreen* CreateVirtualScreen(int index) {
 void FreeVirtualScreen(VirtualScreen* screen) { delete screen; }
 
 VirtualScreen* GetVirtualScreen(int i) { return (i >= 0 && i < 4) ? g_pScreens[i] : nullptr; }
-void SetVirtualScreen(int i, VirtualScreen* screen) {
-  if (i >= 0 && i < 4) g_pScreens[i] = screen;
-}
 VirtualScreen* GetPresentedScreen() { return g_pPresented; }
 void SetPresentedScreen(VirtualScreen* screen) { g_pPresented = screen; }
 CBuffer& GetScreen0View() { return g_Screen0View; }
@@ -209,42 +207,4 @@ void BlitImage(int width, VirtualScreen* screen, int x, int y, const std::uint32
     CopyPixelRect(dst, src, x, y, width, height, 0, 0);
   else
     FadeBlitRect(dst, src, x, y, width, height, 0, 0, opacity);
-}
-
-void SetScreenTextColor(VirtualScreen* screen, std::uint32_t colorref) {
-  if (screen) screen->m_TextColor = colorref;
-}
-
-void DrawGlyphCoverage(VirtualScreen* screen, const std::uint8_t* coverage, int width, int height, int x, int y) {
-  if (!screen || !coverage || width <= 0 || height <= 0) return;
-  const int pitch = (width + 7) & ~7;
-  // Whole characters only; a negative position is outside too (it would
-  // write before the surface).
-  if (x < 0 || y < 0 || x + pitch >= kScreenWidth || y + height >= kScreenHeight) return;
-  const auto& k = pixk::Kernels(screen->m_Surface.SimdAllowed());
-  const std::uint32_t colour = ColorrefToPixel(screen->m_TextColor);
-  // Only the character's own rows: the coverage may hold more (rounded).
-  for (int r = 0; r < height; ++r)
-    k.glyph(screen->Pixels() + static_cast<std::size_t>(y + r) * kScreenWidth + x, coverage + static_cast<std::size_t>(r) * pitch,
-            pitch, colour);
-  screen->m_pLastGlyph = coverage;
-}
-
-void SetScreenFont(const char* faceCp932, VirtualScreen* screen, int height) {
-  if (!screen) return;
-  MakeMessageFont(faceCp932, height, &screen->m_LogFont);
-  CAntiFont& font = GetAntiFont();
-  // Only its being positive matters to the callers.
-  GlyphCoverage cov;
-  screen->m_nGlyphBufferSize = static_cast<int>(font.GetGlyph(0x81A1, &cov) * 10);
-}
-
-void DrawGlyphAntialiased(const char* text, VirtualScreen* screen, int x, int y) {
-  if (!screen || !text || !text[0]) return;
-  const std::uint16_t code = static_cast<std::uint16_t>((static_cast<std::uint8_t>(text[0]) << 8) |
-                                                        static_cast<std::uint8_t>(text[1]));
-  GlyphCoverage cov;
-  if (!GetAntiFont().GetGlyph(code, &cov) || !cov.bits) return;
-  // The cell's own rows: the coverage holds its height rounded up to 8.
-  DrawGlyphCoverage(screen, cov.bits, cov.stride, std::min(cov.height, cov.rows), x, y);
 }

@@ -1,11 +1,9 @@
 // The four 1024 x 600 composition surfaces and the operations on them:
 // copies between surfaces, presenting a rectangle of the presented surface,
-// clearing, paletted and 32-bit blits with clipping, and the blend of an
-// anti-aliased character's coverage.
+// clearing, paletted and 32-bit blits with clipping.
 #pragma once
 #include <cstdint>
 
-#include "graphics/anti_font.h"
 #include "graphics/pixel_buffer.h"
 
 namespace pl {
@@ -19,11 +17,7 @@ constexpr int kScreenHeight = 600;
 struct VirtualScreen {
   BitmapInfoHeader m_Header;
   CBuffer m_Surface;  // owns the pixels (stride 4096)
-  std::uint32_t m_TextColor = 0;  // COLORREF
   std::uint8_t m_Palette[1024] = {};  // for paletted drawing without a palette of its own
-  const std::uint8_t* m_pLastGlyph = nullptr;
-  LogFontA m_LogFont;              // the text font (1x height)
-  int m_nGlyphBufferSize = 0;      // a measure of one full-width glyph's coverage
   std::uint32_t* Pixels() const { return reinterpret_cast<std::uint32_t*>(m_Surface.m_pcPix); }
 };
 
@@ -35,7 +29,6 @@ void FreeVirtualScreen(VirtualScreen* screen);
 
 // The engine's four surfaces (null until made) and the presented one.
 VirtualScreen* GetVirtualScreen(int i);
-void SetVirtualScreen(int i, VirtualScreen* screen);
 VirtualScreen* GetPresentedScreen();
 void SetPresentedScreen(VirtualScreen* screen);
 // The shared views over screen 0 and screen 2.
@@ -78,14 +71,3 @@ void BlitPalettedImage(const std::uint8_t* palette, const std::uint8_t* indices,
 // blended at the constant opacity.
 void BlitImage(int width, VirtualScreen* screen, int x, int y, const std::uint32_t* pixels, int height, int additive,
                int opacity);
-void SetScreenTextColor(VirtualScreen* screen, std::uint32_t colorref);
-// The surface's text font: the face (cut on a character boundary to 31
-// bytes) at `height`, weight 700, Shift-JIS; handed to the text renderer.
-void SetScreenFont(const char* faceCp932, VirtualScreen* screen, int height);
-// Draws the double-byte character at text[0..1] (lead byte high) at (x, y)
-// in the surface's text colour, whole or not at all.
-void DrawGlyphAntialiased(const char* text, VirtualScreen* screen, int x, int y);
-// Blends a character's coverage rows (pitch bytes apart, the width rounded
-// up to 8) in the screen's text colour at (x, y): d + ((colour - d) * c >> 8)
-// for B, G, R. Drawn only when the whole cell is inside the screen.
-void DrawGlyphCoverage(VirtualScreen* screen, const std::uint8_t* coverage, int width, int height, int x, int y);

@@ -1,3 +1,6 @@
+// Part of CMessageText (scene/message_text.h): the backlog records and the
+// history pages drawn from them, the markup scan of a line, and the page a
+// loaded game shows.
 #include <algorithm>
 #include <string>
 #include <vector>

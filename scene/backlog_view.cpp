@@ -307,7 +307,7 @@ int CBacklogView::OnScrollArrow(int press) {
           break;
         case kArrowPageForward:
           PumpFrames(4);
-          pl::PostMessage(GetMainWindowHandle(), pl::WM_MOUSEWHEEL, 0xFFFF0000u, 0);
+          PostBacklogWheel(false);
           break;
         case kArrowFirstPage:
           ::OnKey(KEY_HOME);
@@ -372,4 +372,7 @@ int CBacklogView::HitHistoryEntry(int x, int y) {
   return found;
 }
 
-void PostBacklogWheel() { pl::PostMessage(GetMainWindowHandle(), pl::WM_MOUSEWHEEL, 0x10000, 0); }
+// The turn is the signed high word of the message's WPARAM: +1 or -1.
+void PostBacklogWheel(bool back) {
+  pl::PostMessage(GetMainWindowHandle(), pl::WM_MOUSEWHEEL, back ? 0x00010000u : 0xFFFF0000u, 0);
+}

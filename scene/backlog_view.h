@@ -84,11 +84,13 @@ class CBacklogView {
 // shutdown along with the backlog it shows.
 CBacklogView& BacklogView();
 void ResetBacklogView();
-// One notch of the wheel towards the reader, posted to the main window: the
-// message that opens the backlog, or pages it back once it is open. The
-// keys, the window's log button and the script's own call all take this
-// road, so that they act exactly as the wheel does.
-void PostBacklogWheel();
+// One notch of the wheel posted to the main window: towards the reader (the
+// default) the message that opens the backlog, or pages it back once it is
+// open; away from the reader (`back` false) it pages forward, and past the
+// last page closes the view. The keys, the view's arrows, the window's log
+// button and the script's own call all take this road, so that they act
+// exactly as the wheel does.
+void PostBacklogWheel(bool back = true);
 
 // Whether a backlog record's text ends with the page mark (either case).
 bool EndsBacklogPage(const ValueNode& record);

@@ -243,7 +243,7 @@ void ComposeSprites(bool withSystemSprites) {
       std::snprintf(text, sizeof text,
                     SJ("スプライトナンバー %d より後のスプライトで通常スプライトを使用しています。\nシステムスプライトを指定してください。"),
                     static_cast<int>(i));
-      ShowWarning(text);
+      ScriptWarning(text);
     }
   }
 
@@ -293,7 +293,10 @@ void RedrawMessageWindow(int sourceLayer, CTextWindow& w, int destinationLayer) 
   NamePlateSize(&nw, &nh);
   // A page without a plate: the plate of an earlier page goes, back to the
   // scene under it.
-  if (!w.m_Page.plate) CopyRect(GetVirtualScreen(2), dst, w.m_nX - 6, w.m_nY - 21, nw, nh);
+  if (!w.m_Page.plate) {
+    const NamePlateRect r = NamePlateOf(w, nw, nh);
+    CopyRect(GetVirtualScreen(2), dst, r.x, r.y, r.width, r.height);
+  }
   CopyRect(src, dst, w.m_nX, w.m_nY, nw, nh);
   CopyRect(src, dst, w.m_nX, w.m_nY, w.m_nWidth, w.m_nHeight);
   // 3.
@@ -351,7 +354,8 @@ void DrawWindowDecoration(CTextWindow& w, VirtualScreen* destination, const Virt
   if (!source) source = GetVirtualScreen(p.m_bRasterOn ? 2 : 1);
   int nw = 0, nh = 0;
   NamePlateSize(&nw, &nh);
-  const int x = w.m_nX - 6, y = w.m_nY - 21;
+  const NamePlateRect r = NamePlateOf(w, nw, nh);
+  const int x = r.x, y = r.y;
   CopyRect(source, destination, x, y, nw, nh);
   // The plate lies over the window's corner: the window's picture comes
   // back under it, or the plate's clear parts would show a hole in the frame.
@@ -385,10 +389,11 @@ void RedrawTextWindow(CTextWindow& w, int sourceLayer, bool present) {
   int nw = 0, nh = 0;
   NamePlateSize(&nw, &nh);
   const bool plate = nw > 0 && nh > 0;
-  const int x0 = std::max(0, plate ? std::min(w.m_nX - 6, static_cast<int>(w.m_nX)) : w.m_nX);
-  const int y0 = std::max(0, plate ? std::min(w.m_nY - 21, static_cast<int>(w.m_nY)) : w.m_nY);
-  const int x1 = std::min(kScreenWidth, std::max(w.m_nX + w.m_nWidth, plate ? w.m_nX - 6 + nw : 0));
-  const int y1 = std::min(kScreenHeight, std::max(w.m_nY + w.m_nHeight, plate ? w.m_nY - 21 + nh : 0));
+  const NamePlateRect r = NamePlateOf(w, nw, nh);
+  const int x0 = std::max(0, plate ? std::min(r.x, static_cast<int>(w.m_nX)) : w.m_nX);
+  const int y0 = std::max(0, plate ? std::min(r.y, static_cast<int>(w.m_nY)) : w.m_nY);
+  const int x1 = std::min(kScreenWidth, std::max(w.m_nX + w.m_nWidth, plate ? r.x + r.width : 0));
+  const int y1 = std::min(kScreenHeight, std::max(w.m_nY + w.m_nHeight, plate ? r.y + r.height : 0));
   if (x1 > x0 && y1 > y0) PresentRect(x0, y0, x1 - x0, y1 - y0, x0, y0, nullptr);
 }
 

@@ -318,9 +318,9 @@ void CMessageText::PutText(CTextWindow& w, std::int32_t index, std::string_view 
   }
   int nw = 0, nh = 0;
   const bool onPlate = nameWindow && m_pHost->NameWindow(&nw, &nh);
-  if (nw <= 0) nw = 304;
-  const int px = std::max(0, w.m_nX - 6), py = std::max(0, w.m_nY - 21);
-  const int pw = std::min(kScreenWidth, w.m_nX - 6 + nw) - px, ph = std::min(kScreenHeight, w.m_nY - 21 + nh) - py;
+  const NamePlateRect r = NamePlateOf(w, nw > 0 ? nw : kNamePlateWidthUnknown, nh);
+  const int px = std::max(0, r.x), py = std::max(0, r.y);
+  const int pw = std::min(kScreenWidth, r.x + r.width) - px, ph = std::min(kScreenHeight, r.y + r.height) - py;
   if (onPlate && index >= 0) {
     // The plate is laid again first: an older speaker's name must not stay
     // on it, nor under a line without a speaker.
@@ -487,10 +487,7 @@ void CMessageText::PageEnd(CTextWindow& w, std::size_t cursor) {
   if (PlayerReads()) {
     PlaceCursors(w);
     BeginWaitUnlessBacklog(PND_FPROMPT);
-    if (m_Eng.m_nMode == 0) {
-      m_Eng.m_bSaveEnabled = 1;
-      m_Eng.m_bLoadEnabled = 1;
-    }
+    m_Eng.ReopenSaveAndLoad();
   } else {
     ::SetPendingOp(OP_PAGE_CLEAR, m_Tables.CurrentIndex());
   }

@@ -100,6 +100,17 @@ struct CTextWindow {
   }
 };
 
+// The name plate's place over a window's top-left corner (x, y, width,
+// height): 6 pixels left of the window and 21 above it, as large as the
+// plate picture. A plate picture not (yet) known counts 304 wide.
+struct NamePlateRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+inline constexpr int kNamePlateWidthUnknown = 304;
+inline NamePlateRect NamePlateOf(const CTextWindow& w, int plateWidth, int plateHeight) {
+  return {w.m_nX - 6, w.m_nY - 21, plateWidth, plateHeight};
+}
+
 inline constexpr std::size_t kActionNameSize = 32;
 inline constexpr std::size_t kCaptionSize = 32;
 

@@ -75,7 +75,7 @@ void ResetAllWindows() {
     s.m_pHost->ResetScreens(true);
   }
   s.m_pfnFrameHook = &RunWaitStates;
-  if (s.m_pHost && s.m_pHost->ScriptMode() == 0) s.m_pHost->AllowSaveAndLoad();
+  if (s.m_pHost) s.m_pHost->ReopenSaveAndLoad();
 }
 
 void ResetCurrentWindow() {
@@ -86,7 +86,7 @@ void ResetCurrentWindow() {
   if (s.m_pHost) {
     s.m_pHost->ResetTextState();
     s.m_pHost->ResetScreens(false);
-    if (s.m_pHost->ScriptMode() == 0) s.m_pHost->AllowSaveAndLoad();
+    s.m_pHost->ReopenSaveAndLoad();
   }
 }
 

@@ -52,9 +52,8 @@ class IWaitHost {
   virtual void AdvanceAfterVoice() = 0;
   // One typewriter step of the current window.
   virtual void ShowTextStep() = 0;
-  // The script's `mode` word, and the save/load switches it reopens.
-  virtual std::int32_t ScriptMode() = 0;
-  virtual void AllowSaveAndLoad() = 0;
+  // Saving and loading open again, as the script's `mode` word lets them.
+  virtual void ReopenSaveAndLoad() = 0;
 };
 
 // The auto-mode settings the driver reads (words of the settings record).

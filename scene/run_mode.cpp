@@ -13,7 +13,6 @@ bool SkipAllowed() { return Mode() != RUN_NOSKIP; }
 bool PlayerReads() { return Mode() == RUN_NOSKIP || Mode() == RUN_NORMAL || Mode() == RUN_PAGE; }
 bool PlayerReadsAtPace() { return Mode() == RUN_NOSKIP || Mode() == RUN_NORMAL; }
 bool PlayerReadsEachLine(std::int32_t textSpeed) { return PlayerReads() && textSpeed < 4; }
-bool InSkipMode() { return Mode() == RUN_SKIP; }
 
 void ResetRunMode() { Mode() = RUN_NORMAL; }
 

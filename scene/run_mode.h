@@ -29,9 +29,21 @@ bool PlayerReadsAtPace();
 // that stops at a line's end (below 4). Voices play, a line end and a full
 // page wait for the click.
 bool PlayerReadsEachLine(std::int32_t textSpeed);
-bool InSkipMode();
 
 // --- changes
+// The writers that take the mode back to normal differ only in the modes
+// they end (x: that mode becomes RUN_NORMAL; -: it stays):
+//
+//   writer                   NOSKIP  PAGE  SKIPHELD  SKIP
+//   ResetRunMode               x      x       x       x
+//   SetSkipEnabled(true)       x      x       x       x
+//   EndFastRun                 -      x       x       x
+//   EndFastRunKeepingCtrl      -      x       -       x
+//   StopSkipping               -      -       x       x
+//   EndPageAtOnce              -      x       -       -
+//   ReleaseHeldSkip            -      -       x       -
+//   EndSkipMode                -      -       -       x
+//
 // Normal reading, as a start and the return to the title leave it.
 void ResetRunMode();
 // `skipenable` and `skipdisable`.

@@ -263,16 +263,7 @@ void CopyLayer(int destination, int source) {
 
 void StartSceneOperation(CScriptEngine& eng) {
   BeginWait(PND_OPERATION);
-  if (eng.m_nMode == 0) {
-    eng.m_bSaveEnabled = 0;
-    eng.m_bLoadEnabled = 0;
-  }
-}
-
-void AllowSaveLoad(CScriptEngine& eng) {
-  if (eng.m_nMode != 0) return;
-  eng.m_bSaveEnabled = 1;
-  eng.m_bLoadEnabled = 1;
+  eng.CloseSaveAndLoad();
 }
 
 int PumpScenePass() {
@@ -380,13 +371,6 @@ void HideSprite(std::int32_t index) {
   }
 }
 
-void HideSpriteChecked(std::int32_t index) {
-  CObjectTables* t = GetObjectTables();
-  const CLayerImage* s = t ? t->SpriteAt(index) : nullptr;
-  if (s && s->m_szName[0] == '\0') ScriptWarning(SJ("表示されていないスプライトに【NON】コマンドを指定しています。"));
-  HideSprite(index);
-}
-
 // --- the commands
 
 namespace {
@@ -421,7 +405,7 @@ void CmdWndon(CScriptEngine& eng, CScriptFrame&) {
   CMessageText* text = Presentation().m_pText;
   if (text && !text->IsPageTextEmpty()) text->ResetWindowText(nullptr, false);
   EndOperationWait();
-  AllowSaveLoad(eng);
+  eng.ReopenSaveAndLoad();
   PresentWholeScreen();
 }
 
@@ -443,7 +427,7 @@ void CmdWndoff(CScriptEngine& eng, CScriptFrame&) {
   RunWindowFade(SnapshotLayer(3), SnapshotLayer(0), static_cast<std::uint32_t>(time), start);
   CopyLayer(0, 3);
   EndOperationWait();
-  AllowSaveLoad(eng);
+  eng.ReopenSaveAndLoad();
   PresentWholeScreen();
 }
 

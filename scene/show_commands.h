@@ -74,8 +74,6 @@ struct CGauge;
 void DrawGaugeBar(const CGauge& gauge);
 // Hides sprite `index`, or every normal sprite from 1 on for -1.
 void HideSprite(std::int32_t index);
-// As HideSprite, with a warning when the sprite was not shown.
-void HideSpriteChecked(std::int32_t index);
 
 // The group bytes the show commands write into a sprite's state bytes:
 // put up by bgon/cgon, and by chon.
@@ -92,8 +90,6 @@ void CopyLayer(int destination, int source);
 // The operation start: the script waits on the operation and, unless the
 // script's mode word locks them, saving and loading closed.
 void StartSceneOperation(CScriptEngine& eng);
-// Saving and loading open again unless the mode word locks them.
-void AllowSaveLoad(CScriptEngine& eng);
 // One pump-and-pace pass of the blocking loops; 0 once the program quits.
 int PumpScenePass();
 // A fade of `bout`, `bin`, `wout` or `win` still running (the script does

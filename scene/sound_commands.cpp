@@ -239,13 +239,17 @@ std::string MoviePath(const std::string& programFolder, const std::string& name)
 
 namespace {
 
-// The movie's line on the standard error names the file as the script does,
-// inside the game's folder; the box (captioned as every warning) names it
-// where it was looked for.
-void WriteMovieFaultLine(const std::string& programFolder, const std::string& path) {
+// A movie that cannot be played: its line on the standard error names the
+// file as the script does, inside the game's folder, under the warning
+// box's caption; the box (where this command shows one: the movie screen
+// shows its own) names it where it was looked for.
+void MovieFault(const std::string& programFolder, const std::string& path, bool box) {
   std::string named = path.substr(std::min(path.size(), programFolder.size() + 1));
   std::replace(named.begin(), named.end(), '\\', '/');
-  WriteScriptFaultLine(std::string(SJ("ムービーの読み込みエラーです。\n")) + named, "KIV");
+  const std::string what = SJ("ムービーの読み込みエラーです。\n");
+  ScriptBox(what + named, "KIV", [&](const std::string&, const std::string&) {
+    if (box) ShowWarning((what + pl::DisplayPath(path)).c_str());
+  });
 }
 
 }  // namespace
@@ -256,8 +260,7 @@ void CmdAvi(CScriptEngine& eng, CScriptFrame&) {
   if (PlayAvi(GetMainWindowHandle(), &AviDeviceId(), path.c_str()) != 0) {
     // Nothing plays, so nothing would end the wait but a click (and auto
     // mode gives none): the author is told, and the script goes on.
-    WriteMovieFaultLine(eng.m_strProgramFolder, path);
-    ShowWarning((std::string(SJ("ムービーの読み込みエラーです。\n")) + pl::DisplayPath(path)).c_str());
+    MovieFault(eng.m_strProgramFolder, path, true);
     EndMovieWait();
   }
 }
@@ -271,7 +274,7 @@ void StopAviMovie() {
 void CmdMovie(CScriptEngine& eng, CScriptFrame&) {
   const std::string path = MoviePath(eng.m_strProgramFolder, ScriptArgText(eng, 1));
   // The movie screen shows the box of a movie it cannot open.
-  if (!pl::FileExists(path)) WriteMovieFaultLine(eng.m_strProgramFolder, path);
+  if (!pl::FileExists(path)) MovieFault(eng.m_strProgramFolder, path, false);
   if (g_pMovieLauncher) g_pMovieLauncher(path, ScriptArgInt(eng, 2), ScriptArgInt(eng, 3));
 }
 

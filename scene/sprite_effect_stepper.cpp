@@ -82,7 +82,7 @@ void FinishEffect(bool all) {
   } else {
     PopPendingOp();
   }
-  if (CScriptEngine* eng = Presentation().m_pScript) AllowSaveLoad(*eng);
+  if (CScriptEngine* eng = Presentation().m_pScript) eng->ReopenSaveAndLoad();
   Scene().m_bStepReady = 0;
 }
 

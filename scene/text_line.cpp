@@ -1,3 +1,4 @@
+// Part of CMessageText (scene/message_text.h).
 // The start of a text line, of a choice list and of the page that a long
 // line goes on on: everything the scene does before the reveal or the
 // choice click takes over.

@@ -88,10 +88,7 @@ void ShiftColours(CBuffer& dst, const CBuffer& src, int offset) {
 }
 
 void AllowSaveAndLoad() {
-  if (CScriptEngine* eng = Presentation().m_pScript; eng && eng->m_nMode == 0) {
-    eng->m_bSaveEnabled = 1;
-    eng->m_bLoadEnabled = 1;
-  }
+  if (CScriptEngine* eng = Presentation().m_pScript) eng->ReopenSaveAndLoad();
 }
 
 void SetSceneChanged() {

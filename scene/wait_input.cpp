@@ -697,7 +697,7 @@ void OnKey(std::uint32_t bit) {
       PostBacklogWheel();
       break;
     case KEY_PAGEDOWN:
-      pl::PostMessage(GetMainWindowHandle(), pl::WM_MOUSEWHEEL, 0xFFFF0000u, 0);
+      PostBacklogWheel(false);
       break;
     case KEY_HOME:
     case KEY_END:

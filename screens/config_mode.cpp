@@ -666,7 +666,7 @@ void CConfigMode::ApplyFontFace() {
   if (!IsValidFontFace(m_Work.m_szFontFace)) return;
   live.m_strFontFace = m_Work.m_szFontFace;
   CAntiFont& font = GetAntiFont();
-  CScriptEngine* script = Presentation().m_pScript;
+  CScriptEngine* script = m_pScript;
   // The message font keeps the script's size; the new face has a cell of
   // its own, and the letter spacing follows it.
   int height = script ? script->m_nTextSize : (font.HasFont() ? font.GetLogFont().lfHeight / 4 : live.m_nFontSize);

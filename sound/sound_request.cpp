@@ -38,12 +38,13 @@ SoundRequestSettings CurrentSettings() {
 // The requests come from the script's commands: their faults are told at
 // the script's line too.
 void RequestBox(const std::string& text, const char* caption) {
-  WriteScriptFaultLine(text, caption);
-  if (CSoundSystem* snd = GetSoundSystem()) {
-    snd->ReportBox(text, caption);
-  } else {
-    pl::MessageBox(nullptr, text, caption, pl::MB_OK);
-  }
+  ScriptBox(text, caption, [](const std::string& t, const std::string& c) {
+    if (CSoundSystem* snd = GetSoundSystem()) {
+      snd->ReportBox(t, c.c_str());
+    } else {
+      pl::MessageBox(nullptr, t, c, pl::MB_OK);
+    }
+  });
 }
 
 bool HasName(CSoundSystem* snd, int ch) { return snd && snd->Channel(ch).m_szName[0] != '\0'; }
@@ -223,8 +224,7 @@ int PlaySoundByKind(std::int32_t mode, std::string_view nameIn, std::string_view
   auto warnLong = [&](std::size_t limit) {
     if (name.size() <= limit) return;
     const std::string text = SJ("ファイル名の指定が長すぎます\n") + NamedBoxText(name);
-    WriteScriptFaultLine(text, {});
-    ShowWarning(text.c_str());
+    ScriptWarning(text);
     name = sjis::CutBounded(name, limit);
   };
   if (sjis::FindChar(name, '.') != std::string::npos) {

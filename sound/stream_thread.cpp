@@ -1,3 +1,4 @@
+// Part of CSoundSystem (sound/sound_system.h).
 // The channel thread and the refill it runs: each half of a channel's buffer
 // is written while the cursor plays the other, with looping, the silent
 // drain after the last data, and the end message once every byte has been

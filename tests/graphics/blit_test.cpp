@@ -97,15 +97,6 @@ TEST(Blits, EdgeCasesOfTheDefinitions) {
   }
 }
 
-TEST(Blits, ShiftRectColourMixedSigns) {
-  std::vector<u32> src(1024 * 600, 0xFF204060), dst(1024 * 600, 0x12345678);
-  ShiftRectColour(-5, -5, 2000, 0, dst.data(), src.data(), 300, -0x50, 0x10);
-  // R 0x20+255 -> 255, G 0x40-0x50 -> 0, B 0x60+0x10; alpha 0
-  EXPECT_EQ(dst[0], 0x00FF0070u);
-  EXPECT_EQ(dst[1023], 0x00FF0070u);
-  EXPECT_EQ(dst[1024], 0x12345678u);  // row 1 is outside the rectangle
-}
-
 TEST(Blits, ToneNamesAndTwiceNegative) {
   Buf b(33, 3);
   gtest_px::FillRandom(b.b, 77);

@@ -30,8 +30,7 @@ struct Host : IWaitHost {
   bool AnyWindowHidden() override { return hiddenWindow; }
   void AdvanceAfterVoice() override { ++advances; }
   void ShowTextStep() override {}
-  std::int32_t ScriptMode() override { return 0; }
-  void AllowSaveAndLoad() override {}
+  void ReopenSaveAndLoad() override {}
 };
 
 class PendingTest : public ::testing::Test {

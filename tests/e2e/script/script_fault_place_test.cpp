@@ -110,4 +110,82 @@ TEST_F(ScriptFaultPlace, EachFaultIsWrittenWithItsScriptAndPhysicalLine) {
   EXPECT_EQ(kvtest::Utf8(boxes[0].caption), "表示文字列が不正です。");
 }
 
+// Faults the script causes though the box comes from a layer that does not
+// run it: a font size above the text renderer's limit, and a normal sprite
+// above a system sprite (told when the scene is composed).
+TEST_F(ScriptFaultPlace, FontAndSpriteOrderFaultsAreWrittenAtTheirLines) {
+  startScript = Lines({
+      "::START",                    // 1
+      "",                           // 2
+      "var(%done)",                 // 3
+      "fnt(80,16777215,0,0)",       // 4
+      "spr(5)",                     // 5
+      "chon(1,\"a\",0,0,0,0)",      // 6
+      "chon(2,\"a\",100,0,0,0)",    // 7
+      "ch(2,4,1)",                  // 8
+      "chon(3,\"a\",200,0,0,0)",    // 9
+      "ud(1,100)",                  // 10
+      "%done=1",                    // 11
+      "wait(100000)",               // 12
+      "::END",                      // 13
+  });
+  MakePicture("a.abm", "variant 32\nsize 8 8\nfill 64 FFFF0000\n");
+  onPump = [&](int count) {
+    if (Var("done") == 1 || count == 3000) {
+      onPump = nullptr;
+      QuitYes();
+    }
+  };
+  testing::internal::CaptureStderr();
+  Run();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(exitCode, 0);
+  const std::vector<std::string> expected = {
+      "START:4: [CAntiFontクラス] 設定するフォントのポイント数が文字描画バッファのサイズ以上のポイント数です。 "
+      "ポイント数を強い策してください。",
+      "START:10: スプライトナンバー 3 より後のスプライトで通常スプライトを使用しています。 "
+      "システムスプライトを指定してください。",
+  };
+  EXPECT_EQ(PlacedLines(err), expected) << err;
+  EXPECT_EQ(OtherBoxes().size(), expected.size()) << Texts(fake.boxes);
+}
+
+// The pictures of a loaded game are asked for by no line of the script:
+// when one is gone, its box names no line (the line that ran last, before
+// the load, has nothing to do with it).
+TEST_F(ScriptFaultPlace, ALoadedGamesMissingPictureNamesNoLine) {
+  startScript = Lines({
+      "::START",              // 1
+      "",                     // 2
+      "var(%done)",           // 3
+      "saveenable()",         // 4
+      "spr(1)",               // 5
+      "bgon(\"back\",0,0)",   // 6
+      "float(7)",             // 7
+      "%done+=1",             // 8
+      "wait(100000)",         // 9
+      "::END",                // 10
+  });
+  MakeBackground("back.abm", "FF204060");
+  bool loaded = false;
+  int after = 0;
+  onPump = [&](int) {
+    if (!loaded && Var("done") == 1) {
+      loaded = true;
+      std::remove((folder / "grp/back.abm").c_str());
+      fake.QueueBoxAnswer(pl::IDOK);
+      Engine()->QuickLoad();
+    } else if (loaded && ++after == 50) {
+      QuitYes();
+    }
+  };
+  testing::internal::CaptureStderr();
+  Run();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_TRUE(loaded);
+  EXPECT_NE(err.find("back"), std::string::npos) << "the missing picture is told: " << err << Texts(fake.boxes);
+  EXPECT_EQ(PlacedLines(err), std::vector<std::string>{}) << err;
+}
+
 }  // namespace
