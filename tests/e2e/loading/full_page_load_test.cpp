@@ -3,10 +3,13 @@
 // quick save taken at the full page of a speech too long for the rows left
 // loads into the same wait, with the same window and backlog, and the rest
 // of the line on the next click, as it came before the save; a voice given
-// by `cvon` to a line of the saved page stays that line's in the backlog.
+// by `cvon` to a line of the saved page stays that line's in the backlog;
+// auto mode gives the loaded rest of such a speech the reading time of the
+// characters it shows, not of the whole speech the page keeps.
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +111,46 @@ TEST_F(LongSpeech, ACvonVoiceOfTheLoadedPageStaysInTheBacklog) {
   bool played = false;
   for (std::size_t i = heardBefore; i < heard[2].size(); ++i) played = played || heard[2][i].find("sor001") != std::string::npos;
   EXPECT_TRUE(played) << "a click on ソラ's line after the load did not play its voice; heard: " << HeardList(2);
+}
+
+// The rest of a speech that ran past a full page, quick saved at its line
+// end and loaded again: auto mode goes on after the reading time of the
+// characters that page shows (the part shown on the page before is kept
+// with it, but is not read again).
+TEST_F(LongSpeech, AutoModeReadsALoadedRestOfASpeechForItsOwnCharacters) {
+  // 「, 133 kana, then おわりながいつづき。」: 145 characters. The rows
+  // under the name's row take 4 x 34 of them; the last 9 (りながいつづき。」)
+  // are the rest on a page of its own.
+  Start({"[ミナ]「" + Long(7) + "おわりながいつづき。」", "", "[ソラ]「つぎのページ。」", ""});
+  constexpr std::uint32_t kRestChars = 145 - 4 * 34;
+  // The factory auto-mode settings: 50 ms a character and one second more;
+  // and a render tick of slack on the virtual clock.
+  constexpr std::uint32_t kReadingMs = kRestChars * 50 + 1000, kTickMs = 40;
+  auto now = [this] { return fake.manualClock().TickMs(); };
+  // The load puts the page back at some pump while the question's key is
+  // being released: each pump is watched for it.
+  bool loading = false;
+  std::uint32_t loadedAt = 0, wentOnAt = 0;
+  auto drive = fake.onPump;
+  fake.onPump = [&, drive](int count) {
+    if (loading && loadedAt == 0 && PageHas("ながいつづき")) loadedAt = now();
+    drive(count);
+  };
+  ClickOn("on to the rest", [this] { return MidLineWait(); });
+  QuickSaveAt("the rest's line end", WaitOn("ながいつづき"));
+  DoSettled("saved", WaitOn("ながいつづき"), {}, 30);
+  ClickOn("on to the next page", WaitOn("ながいつづき"));
+  QuickLoadAt("the next page", WaitOn("つぎのページ"), [&] { loading = true; });
+  auto at = std::make_shared<pl::Point>();
+  Do("AUTO on at the loaded page", [this, at] { return WaitOn("ながいつづき")() && WindowButton("automode", at.get()); },
+     [this, at] { Click(*at); });
+  Do("the click on AUTO is over", [this] { return releaseAt < 0; }, [this] { Move(kRest); });
+  Do("auto mode goes on", [this] { return !WaitOn("ながいつづき")(); }, [&] { wentOnAt = now(); });
+  Play();
+  ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
+  ASSERT_GT(loadedAt, 0u);
+  EXPECT_GE(wentOnAt - loadedAt, kReadingMs - kTickMs) << "the loaded page was read for less than its characters take";
+  EXPECT_LE(wentOnAt - loadedAt, kReadingMs + 2 * kTickMs) << "the loaded page was read for more than its characters take";
 }
 
 }  // namespace
