@@ -1,9 +1,11 @@
 // Part of CKivBase (app/kiv_base.h): the main loop, its frame step and the keys it dispatches.
 #include "app/kiv_base.h"
 
+#include "app/next_work.h"
 #include "framework/app_base.h"
 #include "framework/key_manager.h"
 #include "graphics/virtual_screen.h"
+#include "platform/messages.h"
 #include "platform/time.h"
 #include "scene/backlog_view.h"
 #include "scene/pending.h"
@@ -22,9 +24,22 @@ void CKivBase::RunEngine() {
 }
 
 int CKivBase::PumpAndPace() {
+  std::uint32_t now = pl::TickMs();
+  if (pl::GetActiveWindow() && now - m_dwLastPass <= 33) {
+    // Until the next work is due the loop waits for events, before the
+    // pump, which then takes what ended the wait. The frame step works on
+    // every second pass: with the pace's 1 ms below, the wait ends on a
+    // pass that works where the 1 ms steps would have got to. The wait is
+    // no part of the pass's own time, which the pace looks at.
+    const std::uint32_t due = MsUntilNextWork(now, m_dwLastTick);
+    if (due > 1) {
+      pl::WaitForMessage((due | 1) - 1);
+      m_dwLastPass = pl::TickMs();
+    }
+  }
   pl::Message msg;
   if (pl::PeekMessage(&msg)) pl::DispatchMessage(msg);
-  std::uint32_t now = pl::TickMs();
+  now = pl::TickMs();
   if (pl::GetActiveWindow()) {
     pl::SleepMs(now - m_dwLastPass <= 33 ? 1 : 0);
   } else {
@@ -168,7 +183,7 @@ void CKivBase::FrameStep() {
   } while (m_Script.m_bContinue);
   // 6.
   std::uint32_t now = pl::TickMs();
-  if (now - m_dwLastTick >= 33) {
+  if (now - m_dwLastTick >= kRenderTickMs) {
     m_dwLastTick = now;
     m_Scene.RenderFrame();
   }

@@ -13,10 +13,14 @@
 #               with its message window, then `wait` for ever (nothing moves);
 #   skip mode   a script of ours that shows its pages for ever: they are
 #               read once with the decide key, then V turns skip mode on.
-# Last comes the reference, bench/pace_floor.c: the main loop's pacing (a
-# 1 ms sleep after another) with nothing else, what waking up each
-# millisecond costs on this machine. The machine's load average is printed
-# beside each line: the figures are only as quiet as the machine.
+# Last comes the reference, bench/pace_floor.c: a 1 ms sleep after another
+# with nothing else, what waking up each millisecond costs on this machine.
+# The main loop keeps that pace only while something moves (the skip mode);
+# waiting, it sleeps on the event wait until its next piece of work (the
+# click wait's cursor frames at the render tick, the plain wait's end), so
+# both waits should cost well below the reference. The machine's load
+# average is printed beside each line: the figures are only as quiet as the
+# machine.
 # Usage: bench/idle.sh [STAGE] [COUNTER] [SECONDS] [WINDOWS]
 #   STAGE    the staged game (default build/stage)
 #   COUNTER  the present counter (default build/bench/present_count.so; the

@@ -12,7 +12,7 @@
 //
 // Threads: every operation of the backend is called on the main thread,
 // the one that makes the window and pumps its messages, except clock(),
-// which any thread may read. Other threads (sound channels, the movie, the
+// which any thread may read, and WakeEvents, which any thread may call. Other threads (sound channels, the movie, the
 // cursor glide) use only what the platform marks safe for them: posting a
 // message (PostMessage), asking for a cursor move that the next pump makes
 // (SetCursorPos), presenting into a window's front buffer or scaled picture
@@ -183,6 +183,13 @@ class Backend {
   // Turns native events into posted messages, through the InputStep
   // (input_step.h) that every backend feeds.
   virtual void PumpEvents() = 0;
+  // Main thread: waits until a native event comes or WakeEvents is called,
+  // at most `ms` milliseconds; a picture that the present interval holds
+  // back ends the wait when it may go up.
+  virtual void WaitEvents(std::uint32_t ms) = 0;
+  // Any thread: ends the WaitEvents under way, or makes the next one end at
+  // once when none is.
+  virtual void WakeEvents() = 0;
   // Runs the menu loop of the window's menu bar until it closes, opened by
   // a left press at a window point on the strip, or by Alt alone (null);
   // it ends with InputStep::EndMenuLoop.

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/messages.h"
+
 namespace pl {
 namespace {
 
@@ -93,6 +95,8 @@ void SetCursorPos(Point screen) {
   s.warpPending = true;
   // Reads right after a move see where the cursor is going.
   s.cursor = screen;
+  // The main thread makes the move: a waiting loop wakes for it.
+  WakeMessageWait();
 }
 
 void SetKeyState(int scanCode, bool down, bool toField, bool systemPress) {
@@ -160,6 +164,12 @@ void ForgetTaps() {
   InputState& s = State();
   for (auto& t : s.keyTaps) t.store(false);
   for (auto& t : s.buttonTaps) t.store(false);
+}
+
+bool CursorMovePending() {
+  InputState& s = State();
+  std::lock_guard<std::mutex> g(s.mu);
+  return s.warpPending;
 }
 
 bool TakePendingCursorMove(Point* screen) {

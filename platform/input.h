@@ -84,5 +84,7 @@ void ReleaseAllKeys();
 void ForgetTaps();
 // The latest cursor move asked for and not yet applied; false when none.
 bool TakePendingCursorMove(Point* screen);
+// Whether a cursor move waits for the next pump.
+bool CursorMovePending();
 
 }  // namespace pl

@@ -4,6 +4,7 @@
 #include "platform/backend.h"
 #include "platform/messages.h"
 #include "platform/signals.h"
+#include "platform/time.h"
 
 namespace pl {
 namespace {
@@ -22,8 +23,28 @@ Queue& TheQueue() {
 
 void PostMessage(Window* window, std::uint32_t id, WPARAM wParam, LPARAM lParam) {
   Queue& q = TheQueue();
-  std::lock_guard<std::mutex> g(q.mu);
-  q.items.push_back(Message{window, id, wParam, lParam});
+  {
+    std::lock_guard<std::mutex> g(q.mu);
+    q.items.push_back(Message{window, id, wParam, lParam});
+  }
+  WakeMessageWait();
+}
+
+void WakeMessageWait() {
+  if (Backend* b = CurrentBackend()) b->WakeEvents();
+}
+
+void WaitForMessage(std::uint32_t ms) {
+  {
+    Queue& q = TheQueue();
+    std::lock_guard<std::mutex> g(q.mu);
+    if (!q.items.empty()) return;
+  }
+  if (Backend* b = CurrentBackend()) {
+    b->WaitEvents(ms);
+  } else {
+    SleepMs(ms);
+  }
 }
 
 void PostQuitMessage(int exitCode) { PostMessage(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0); }

@@ -115,6 +115,13 @@ void PostQuitMessage(int exitCode);
 // Main thread: turns pending native events into messages, then removes the
 // first queued message into *out. False when the queue is empty.
 bool PeekMessage(Message* out);
+// Main thread: waits until a native event comes or a message is posted, at
+// most `ms` milliseconds; at once when a message is queued already. On the
+// fake backend the virtual clock moves on by what was waited.
+void WaitForMessage(std::uint32_t ms);
+// Any thread: ends the main thread's WaitForMessage (posting a message and
+// asking for a cursor move do it themselves).
+void WakeMessageWait();
 // Calls the window procedure of the message's window (nothing for WM_QUIT
 // or a window that is gone) and returns its result.
 LRESULT DispatchMessage(const Message& msg);

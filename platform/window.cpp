@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -10,7 +11,8 @@
 namespace pl {
 namespace {
 
-Backend* g_backend = nullptr;
+// Atomic: the threads that post messages read it to wake the main thread.
+std::atomic<Backend*> g_backend{nullptr};
 // The program's windows; it has one, but nothing here depends on that.
 std::vector<Window*> g_windows;
 
@@ -72,7 +74,7 @@ Window* CreateChild(const WindowDesc& desc, WindowProc proc) {
 
 }  // namespace
 
-Backend* CurrentBackend() { return g_backend; }
+Backend* CurrentBackend() { return g_backend.load(std::memory_order_acquire); }
 
 Window* FirstWindow() {
   for (Window* w : g_windows) {
@@ -82,7 +84,7 @@ Window* FirstWindow() {
 }
 
 void SetBackend(Backend* backend) {
-  g_backend = backend;
+  g_backend.store(backend, std::memory_order_release);
   SetClock(backend ? &backend->clock() : nullptr);
 }
 

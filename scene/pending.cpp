@@ -106,13 +106,23 @@ bool AutoDeadlinePassed(std::uint32_t now) {
 
 }  // namespace
 
+std::uint32_t MsToTimedWaitEnd(std::uint32_t now) {
+  const SceneState& s = g_Scene;
+  const std::uint32_t gone = now - s.m_dwWaitStart;
+  return gone >= s.m_dwWaitLength ? 0 : s.m_dwWaitLength - gone;
+}
+
+std::uint32_t MsToAutoDeadline(std::uint32_t now) {
+  return AutoDeadlinePassed(now) ? 0 : g_Scene.m_dwAutoDeadline - now;
+}
+
 void RunWaitStates() {
   SceneState& s = g_Scene;
   std::uint32_t now = pl::TickMs();
   const bool skipping = IsSkipping();
   // 1. The timed wait.
   if (CurrentWait() == PND_TIMER) {
-    if (now - s.m_dwWaitStart >= s.m_dwWaitLength || skipping) {
+    if (MsToTimedWaitEnd(now) == 0 || skipping) {
       EndTimedWait();
     } else {
       s.m_bStepReady = 0;

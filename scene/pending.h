@@ -94,6 +94,10 @@ void PopPendingOp();
 
 void ResetAllWindows();
 void RunWaitStates();
+// How long the timed wait and auto mode's deadline still have to go, in
+// ms, as the wait driver counts them (0: over).
+std::uint32_t MsToTimedWaitEnd(std::uint32_t now);
+std::uint32_t MsToAutoDeadline(std::uint32_t now);
 void ResetCurrentWindow();
 // The text reveal's step of a frame: it runs while the reveal is the main
 // operation and no prompt or open backlog holds the page.

@@ -143,10 +143,29 @@ void DrawBackground(CObjectTables& t, VirtualScreen* layer, bool weather) {
   if (weather) DrawWeatherAndOverlay(layer, 0);
 }
 
+// A shown sprite of the kinds whose frames run by themselves.
+bool AnyAnimatedSprite(CObjectTables& t) {
+  for (std::int32_t i = 0; i < t.SpriteCount(); ++i) {
+    const CLayerImage* s = t.SpriteAt(i);
+    if (s && s->m_szName[0] && s->m_nKind >= 1 && s->m_nKind <= 3) return true;
+  }
+  return false;
+}
+
+bool WeatherActive() {
+  const ScenePresentation& p = Presentation();
+  return p.m_pfnWeatherOrOverlayActive && p.m_pfnWeatherOrOverlayActive();
+}
+
+bool HasCursorImage(const CTextWindow& w, bool pageEnd) {
+  const CLayerImage& cursor = pageEnd ? w.m_PageCursor : w.m_PromptCursor;
+  return cursor.m_szName[0] && cursor.m_nWidth > 0;
+}
+
 // The click-wait cursor of the window, one frame a tick.
 void AnimateCursor(CTextWindow& w, bool pageEnd, CDrawRect& acc) {
+  if (!HasCursorImage(w, pageEnd)) return;
   CLayerImage& cursor = pageEnd ? w.m_PageCursor : w.m_PromptCursor;
-  if (!cursor.m_szName[0] || cursor.m_nWidth <= 0) return;
   const int last = std::max(0, pageEnd ? w.m_nPageCursorLast : w.m_nPromptCursorLast);
   const int frameH = cursor.m_nHeight / (last + 1);
   if (frameH <= 0) return;
@@ -335,12 +354,8 @@ int Recompose(bool evenIfStill) {
   CObjectTables* t = GetObjectTables();
   if (!t || !GetVirtualScreen(0) || !GetVirtualScreen(2) || !GetVirtualScreen(3)) return 0;
   // 2.
-  bool animated = false;
-  for (std::int32_t i = 0; i < t->SpriteCount() && !animated; ++i) {
-    const CLayerImage* s = t->SpriteAt(i);
-    animated = s && s->m_szName[0] && s->m_nKind >= 1 && s->m_nKind <= 3;
-  }
-  const bool weather = p.m_pfnWeatherOrOverlayActive && p.m_pfnWeatherOrOverlayActive();
+  const bool animated = AnyAnimatedSprite(*t);
+  const bool weather = WeatherActive();
   // 4.
   if (!animated && !p.m_bRasterOn && !weather && !evenIfStill) return 0;
   // 3.
@@ -393,3 +408,16 @@ int Recompose(bool evenIfStill) {
 
 int RecomposeScene() { return Recompose(false); }
 int RecomposeSceneOnce() { return Recompose(true); }
+
+bool SceneMovesEachTick() {
+  const ScenePresentation& p = Presentation();
+  if (p.m_pScript && (p.m_pScript->m_nScreenOut != 0 || p.m_pScript->m_bSceneChanged == 1)) return false;
+  CObjectTables* t = GetObjectTables();
+  return t && (AnyAnimatedSprite(*t) || p.m_bRasterOn || WeatherActive());
+}
+
+bool ClickWaitCursorShown(bool pageEnd) {
+  CObjectTables* t = GetObjectTables();
+  const CTextWindow* w = t ? t->CurrentWindow() : nullptr;
+  return WindowShown(w) && HasCursorImage(*w, pageEnd);
+}

@@ -24,3 +24,10 @@ int RecomposeScene();
 // The recomposition once, though nothing moves: the scene as it stands, for
 // a `raster` effect cut short (its last moved frame is still on layer 0).
 int RecomposeSceneOnce();
+// Whether the render tick moves the scene by itself at every tick: an
+// animated sprite, the `raster` effect or the weather, while the screen is
+// not held out nor waiting for its transition.
+bool SceneMovesEachTick();
+// Whether the current window is shown with a click-wait cursor to animate:
+// the page end's (pageEnd) or the one inside the page.
+bool ClickWaitCursorShown(bool pageEnd);

@@ -390,6 +390,14 @@ void UpdateSoundFades() {
   }
 }
 
+bool SoundFadesMoving() {
+  CSoundSystem* snd = GetSoundSystem();
+  if (!snd) return false;
+  for (const ChannelFade& f : g_State.fades)
+    if (f.active) return true;
+  return HasName(snd, kVoiceChannel) || g_bDucked[kBgmChannel] || g_bDucked[kEnvChannel];
+}
+
 // ---------------------------------------------------------------- restarts
 
 int RestartLoopingSound(int ch) {

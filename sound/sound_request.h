@@ -127,6 +127,10 @@ int StopAllEffects();
 void StartChannelFade(int channel, std::int32_t durationMs);
 // The per-frame step of the fades and the ducking.
 void UpdateSoundFades();
+// Whether that step has work now or at a later frame by itself: a fade
+// runs, a voice plays (the music is ducked under it) or the music waits
+// to come back up after one.
+bool SoundFadesMoving();
 
 // The end message's second half for a sound that loops by request: music,
 // ambience and the first effect channel are asked for again from their

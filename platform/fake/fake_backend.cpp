@@ -280,8 +280,14 @@ Point FakeBackend::WindowPoint(const Window& w, Point client) { return Point{cli
 
 void FakeBackend::PumpEvents() {
   input_.BeginPump();
-  if (onPump) onPump(pumps);
-  ++pumps;
+  // A wait that something ended at its last look had that look stand for
+  // this pump's: the moment is the same.
+  if (!lookedAhead_) {
+    if (onPump) onPump(pumps);
+    ++pumps;
+  }
+  lookedAhead_ = false;
+  ++eventPumps;
   Present();
   Point warp;
   // A move the program asks for happens, as the real pointer would go there.
@@ -294,6 +300,38 @@ void FakeBackend::PumpEvents() {
     Pending p = pending_.front();
     pending_.pop_front();
     if (w) Deliver(*w, p);
+  }
+  // Whatever woke a wait until now has been delivered.
+  woken_.store(false);
+}
+
+void FakeBackend::WaitEvents(std::uint32_t ms) {
+  auto came = [this] {
+    return woken_.exchange(false) || !pending_.empty() || CursorMovePending() || (lastWindow && !lastWindow->alive);
+  };
+  if (Window* w = lastWindow; w && w->visible) {
+    std::lock_guard<std::mutex> g(w->pixelsMu);
+    auto any = [](const Rect& r) { return r.Width() > 0 && r.Height() > 0; };
+    if (any(w->frontDirty) || (w->scaled && any(w->pictureDirty)) || w->childrenDirty || repaint_) {
+      const std::uint32_t since = presents.empty() ? kMinPresentIntervalMs : clock_.TickMs() - presents.back().tick;
+      const std::uint32_t held = repaint_ || since >= kMinPresentIntervalMs ? 0 : kMinPresentIntervalMs - since;
+      ms = std::min(ms, std::max<std::uint32_t>(held, 1));
+    }
+  }
+  bool looked = false;
+  for (std::uint32_t i = 0; i < ms; ++i) {
+    if (came()) {
+      lookedAhead_ = looked;
+      return;
+    }
+    clock_.SleepMs(1);
+    looked = false;
+    // The last millisecond's look is the pump's that follows the wait.
+    if (i + 1 < ms) {
+      if (onPump) onPump(pumps);
+      ++pumps;
+      looked = true;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 // the SDL backend feeds, presents kept for inspection, a sound device mixed
 // by hand.
 #pragma once
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <string>
@@ -71,11 +72,16 @@ class FakeBackend final : public Backend {
   // Called on each box as it is shown (before it is answered), e.g. to check
   // state at that moment or to inject messages a real user would cause.
   std::function<void(const RecordedBox&)> onBox;
-  // Called at the start of every PumpEvents, with the number of earlier
-  // calls: a test injects what a user does at a given moment, or ends a run
-  // that has gone on too long.
+  // Called at the start of every PumpEvents, and at every millisecond of
+  // a WaitEvents before the pump that follows it, with the number of
+  // earlier calls: a test injects what a user does at a given moment, or
+  // ends a run that has gone on too long. (A program that waits for events
+  // is looked at as often as one that pumps every millisecond; a look that
+  // ends a wait is the following pump's own.)
   std::function<void(int)> onPump;
   int pumps = 0;
+  // The PumpEvents calls alone: how often the program woke up.
+  int eventPumps = 0;
 
   // --- window-system events and input, delivered by the next PeekMessage
   // through the same input step as the SDL backend's events
@@ -172,6 +178,13 @@ class FakeBackend final : public Backend {
   int MenuBarHeight() override { return menuBarHeight; }
   int ScreenBitsPerPixel() override { return screenBits; }
   void PumpEvents() override;
+  // The virtual clock moves on a millisecond at a time, onPump called at
+  // each, until `ms` have passed or something comes: an injected event, a
+  // cursor move, a wake since the last pump, the window's end. A picture
+  // that waits to go up shortens the wait to when it may (at least 1 ms, as
+  // the loop's own pace would have shown it).
+  void WaitEvents(std::uint32_t ms) override;
+  void WakeEvents() override { woken_.store(true); }
   void RunMenuLoop(Window& w, const Point* openingClick) override;
   std::unique_ptr<SoundDevice> OpenSoundDevice() override;
   int ShowMessageBox(Window* owner, const std::string& textCp932, const std::string& captionCp932,
@@ -206,6 +219,8 @@ class FakeBackend final : public Backend {
   bool FeedMenu(Window& w, ui::MenuBarView& bar, const Pending& p, ui::MenuInput* in, bool* close);
 
   ManualClock clock_;
+  std::atomic<bool> woken_{false};
+  bool lookedAhead_ = false;  // the next pump's look was the wait's last
   InputStep input_{*this};
   int desktopWidth_ = 0, desktopHeight_ = 0;  // recorded at the first switch
   std::deque<int> boxAnswers_;

@@ -472,6 +472,36 @@ void SdlBackend::PumpEvents() {
   if (mainWindow_) Render(*mainWindow_, nullptr);
 }
 
+void SdlBackend::WaitEvents(std::uint32_t ms) {
+  if (!videoOk_) {
+    clock_.SleepMs(ms);
+    return;
+  }
+  if (Window* w = mainWindow_; w && w->visible) {
+    if (NativeWindow* n = Native(*w)) {
+      std::lock_guard<std::mutex> g(w->pixelsMu);
+      const bool dirty = (w->frontDirty.Width() > 0 && w->frontDirty.Height() > 0) ||
+                         (w->scaled && w->pictureDirty.Width() > 0 && w->pictureDirty.Height() > 0) ||
+                         w->childrenDirty || n->fullRedraw;
+      if (dirty) {
+        // What the present interval held back goes up when it ends.
+        const std::uint32_t since = SDL_GetTicks() - n->lastPresent;
+        ms = std::min(ms, since >= kMinPresentIntervalMs ? 0u : kMinPresentIntervalMs - since);
+      }
+    }
+  }
+  if (ms == 0) return;
+  // The event stays queued for the next pump.
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+}
+
+void SdlBackend::WakeEvents() {
+  if (!videoOk_) return;
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
+}
+
 // The system's text input (and its input method) is on only while a text
 // field has the keyboard: elsewhere the game reads the keys itself.
 void SdlBackend::UpdateTextInput(Window& w) {

@@ -78,6 +78,8 @@ class SdlBackend final : public Backend {
   bool SetFullscreen(Window& w, FullscreenKind kind, int width, int height) override;
   void ScaledViewChanged(Window& w) override;
   void PumpEvents() override;
+  void WaitEvents(std::uint32_t ms) override;
+  void WakeEvents() override;
   void RunMenuLoop(Window& w, const Point* openingClick) override;
   std::unique_ptr<SoundDevice> OpenSoundDevice() override;
   int ShowMessageBox(Window* owner, const std::string& textCp932, const std::string& captionCp932,

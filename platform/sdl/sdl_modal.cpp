@@ -49,6 +49,9 @@ ui::MenuBarView* SdlBackend::MenuBar(Window& w) {
 
 bool SdlBackend::NextModalEvent(Window& w, SDL_Event* e) {
   if (!SDL_WaitEventTimeout(e, 50)) return false;
+  // A message posted for the program's loop (WakeEvents) is nothing of the
+  // box's: the message itself waits in the queue.
+  if (e->type == SDL_USEREVENT) return false;
   switch (e->type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:

@@ -70,20 +70,25 @@ int g_hookCalls = 0;
 void CountingHook() { ++g_hookCalls; }
 
 TEST_F(EngineRun, WhileTheScriptWaitsTheFrameWorkRunsEverySecondCall) {
-  int calls = -1;
+  int calls = -1, passes = -1, passesBefore = 0;
   onPump = [&](int count) {
     if (count == 10) {
       g_hookCalls = 0;
+      passesBefore = fake.eventPumps;
       Scene().m_pfnFrameHook = &CountingHook;
     }
-    if (count == 30) {
+    // (The loop may be waiting for its next work when the hook changes: the
+    // count runs over more than its longest wait.)
+    if (count == 600) {
       calls = g_hookCalls;
+      passes = fake.eventPumps - passesBefore;
       Scene().m_pfnFrameHook = &RunWaitStates;
     }
-    CloseAt(count, 40);
+    CloseAt(count, 610);
   };
   Run();
-  EXPECT_EQ(calls, 10) << "20 frame steps, work on every second one";
+  EXPECT_GT(passes, 100);
+  EXPECT_NEAR(calls * 2, passes, 2) << passes << " frame steps, work on every second one";
 }
 
 TEST_F(EngineRun, HeldCtrlSkipsUntilReleasedAndOtherKeysMaskIt) {

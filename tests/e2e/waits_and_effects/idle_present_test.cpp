@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/kiv_base.h"
+#include "engine/script_engine.h"
 #include "framework/globals.h"
 #include "platform/window.h"
 #include "scene/object_tables.h"
@@ -163,6 +164,7 @@ TEST_P(ClickWaitPresents, OnlyTheCursorsNewFramesAtMostOneATick) {
   std::vector<std::uint32_t> normalLook, endLook;
   std::size_t first = 0, last = 0;
   std::uint32_t watchStart = 0;
+  int wakesBefore = 0, wakes = -1;
   std::vector<std::uint32_t> previousCursor;
   std::vector<std::string> faults;
   int changes = 0;
@@ -179,6 +181,7 @@ TEST_P(ClickWaitPresents, OnlyTheCursorsNewFramesAtMostOneATick) {
       [&] {
         first = fake.presents.size();
         watchStart = Now();
+        wakesBefore = fake.eventPumps;
         previousCursor = ShownIn(cursor);
         return true;
       },
@@ -194,6 +197,7 @@ TEST_P(ClickWaitPresents, OnlyTheCursorsNewFramesAtMostOneATick) {
           previousCursor = now;
         }
         if (Now() - watchStart < kWatchMs) return false;
+        wakes = fake.eventPumps - wakesBefore;
         last = fake.presents.size();
         endLook = ShownIn(button);
         return true;
@@ -209,6 +213,9 @@ TEST_P(ClickWaitPresents, OnlyTheCursorsNewFramesAtMostOneATick) {
   EXPECT_LE(count, kWatchMs / kCursorFrameMs + 1);
   for (std::size_t i = first + 1; i < last; ++i)
     EXPECT_GE(fake.presents[i].tick - fake.presents[i - 1].tick, kTickMs) << "two presents in one tick at " << fake.presents[i].tick;
+  // The loop wakes for the ticks (a pass that turns the frame step's toggle
+  // and one that works), not every millisecond.
+  EXPECT_LE(wakes, static_cast<int>(kWatchMs / kTickMs * 3)) << "wake-ups of the loop in " << kWatchMs << " ms";
   // The button shows the look the pointer gives it.
   ASSERT_FALSE(normalLook.empty());
   if (c.onButton) {
@@ -354,6 +361,64 @@ TEST_F(IdlePresent, APlainWaitPresentsNothingOnceTheSceneIsUp) {
   // What is on the screen is the whole scene as drawn.
   ASSERT_EQ(shownAtEnd.size(), 1024u * 600u);
   EXPECT_TRUE(shownAtEnd == frontAtEnd) << "the screen does not show what was drawn";
+}
+
+// A counter that waits between its steps: the loop wakes for the ends of
+// the waits (and now and then to look), not every millisecond, and each
+// wait still ends when its time is up.
+constexpr std::uint32_t kStepMs = 700;
+constexpr const char kTimedSteps[] =
+    "::START\r\n"
+    "\r\n"
+    "var(%n)\r\n"
+    "^wh(%n<1000)\r\n"
+    "wait(700)\r\n"
+    "%n+=1\r\n"
+    "^endw\r\n"
+    "::END\r\n";
+
+TEST_F(IdlePresent, ATimedWaitWakesTheLoopOnlyForItsEnd) {
+  ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", kTimedSteps));
+  MakeScenePictures();
+  std::vector<std::uint32_t> stepTimes;
+  std::int32_t lastSeen = -1;
+  int wakesBefore = 0, wakes = -1;
+  auto counter = [this] {
+    CScriptEngine& s = Engine()->Script();
+    ValueNode* v = s.FindVariable(s.m_Root, "n");
+    return v ? v->nValue : -1;
+  };
+  // The test looks at every millisecond of the virtual clock.
+  auto noteStep = [&] {
+    const std::int32_t n = counter();
+    if (n != lastSeen && lastSeen >= 0) stepTimes.push_back(Now());
+    lastSeen = n;
+  };
+  steps = {
+      [&] {
+        noteStep();
+        if (stepTimes.size() < 2) return false;
+        wakesBefore = fake.eventPumps;
+        return true;
+      },
+      [&] {
+        noteStep();
+        if (stepTimes.size() < 8) return false;
+        wakes = fake.eventPumps - wakesBefore;
+        return true;
+      },
+  };
+  RunSteps();
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_TRUE(AllDone()) << stepTimes.size() << " steps seen; boxes:\n" << kvtest::Texts(fake.boxes);
+  // Six waits of 700 ms: the loop pumped events a few times a wait.
+  EXPECT_LE(wakes, 6 * 30) << "wake-ups of the loop in six waits of " << kStepMs << " ms";
+  // Each wait ended when its time was up, on the frame step's 2 ms beat.
+  for (std::size_t i = 1; i < stepTimes.size(); ++i) {
+    const std::uint32_t gap = stepTimes[i] - stepTimes[i - 1];
+    EXPECT_GE(gap, kStepMs) << "step " << i;
+    EXPECT_LE(gap, kStepMs + 2) << "step " << i;
+  }
 }
 
 }  // namespace
