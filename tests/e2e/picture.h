@@ -67,6 +67,21 @@ struct Picture {
   }
 };
 
+inline bool Inside(int x, int y, const Rect& r) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
+// Pixels of `area` (outside `skip`) whose colours differ between the
+// pictures at all: the whole area when either is empty.
+inline int Differ(const Picture& a, const Picture& b, Rect area, const std::vector<Rect>& skip = {}) {
+  if (a.Empty() || b.Empty()) return area.w * area.h;
+  int n = 0;
+  for (int y = area.y; y < area.y + area.h; ++y)
+    for (int x = area.x; x < area.x + area.w; ++x) {
+      bool skipped = false;
+      for (const Rect& r : skip) skipped = skipped || Inside(x, y, r);
+      if (!skipped && a.Rgb(x, y) != b.Rgb(x, y)) ++n;
+    }
+  return n;
+}
+
 // What the main window shows now: empty without a window, or while the
 // window is not the screen's size.
 inline Picture PresentedPicture() {

@@ -74,18 +74,9 @@ struct LongSpeech : PlayDriver {
   // The top row's own part: right of the plate.
   static int RowFrom(int row) { return row == 0 ? kPlate.x + kPlate.w + 4 : kRowX; }
 
-  static bool Inside(int x, int y, const Rect& r) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
-  // Pixels of `area` (outside `skip`) that differ between the pictures.
+  static bool Inside(int x, int y, const Rect& r) { return kvtest::Inside(x, y, r); }
   static int Differ(const Picture& a, const Picture& b, Rect area, const std::vector<Rect>& skip = {}) {
-    if (a.Empty() || b.Empty()) return area.w * area.h;
-    int n = 0;
-    for (int y = area.y; y < area.y + area.h; ++y)
-      for (int x = area.x; x < area.x + area.w; ++x) {
-        bool skipped = false;
-        for (const Rect& r : skip) skipped = skipped || Inside(x, y, r);
-        if (!skipped && (a.At(x, y) & 0xFFFFFF) != (b.At(x, y) & 0xFFFFFF)) ++n;
-      }
-    return n;
+    return kvtest::Differ(a, b, area, skip);
   }
 
   // The pages of the long speeches, with the page that is known to be

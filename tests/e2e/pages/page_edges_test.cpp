@@ -80,19 +80,8 @@ std::string Script(const std::vector<std::string>& lines) {
   return pl::Utf8ToCp932(out);
 }
 
-bool Inside(int x, int y, const Rect& r) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
-// Pixels of `area` (outside `skip`) that differ between the pictures.
-int Differ(const Picture& a, const Picture& b, Rect area, const std::vector<Rect>& skip = {}) {
-  if (a.Empty() || b.Empty()) return area.w * area.h;
-  int n = 0;
-  for (int y = area.y; y < area.y + area.h; ++y)
-    for (int x = area.x; x < area.x + area.w; ++x) {
-      bool skipped = false;
-      for (const Rect& r : skip) skipped = skipped || Inside(x, y, r);
-      if (!skipped && (a.At(x, y) & 0xFFFFFF) != (b.At(x, y) & 0xFFFFFF)) ++n;
-    }
-  return n;
-}
+using kvtest::Differ;
+using kvtest::Inside;
 
 // What a row saw on its way.
 struct Seen {
