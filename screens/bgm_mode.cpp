@@ -213,7 +213,7 @@ void CBGMMode::DrawAllButtons() {
 void CBGMMode::PlayTrack(int t) {
   const int prev = m_nCurrent;
   m_nCurrent = t;
-  PlaySoundByKind(m_nPlayMode == 2 ? 0 : 1, BGMTrackNames[t], "bgm", 0);
+  PlayScreenSound(m_nPlayMode == 2 ? 0 : 1, BGMTrackNames[t], "bgm", 0);
   if (prev != kNoItem) DrawButton(kBgmFirstTrack + prev, false);
   DrawButton(kBgmFirstTrack + t, false);
 }
@@ -344,7 +344,7 @@ void CBGMMode::Leave() {
     SoundRequests().bgmMemo.clear();
     if (CSoundSystem* snd = GetSoundSystem()) snd->m_nBgmMode.store(0);
   } else {
-    PlaySoundByKind(0, m_strGameBgm, "bgm", 0);
+    PlayScreenSound(0, m_strGameBgm.c_str(), "bgm", 0);
   }
   FadeInGame();
   m_bLoop = 0;

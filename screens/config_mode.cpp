@@ -612,7 +612,7 @@ void CConfigMode::ApplyBgmSwitch() {
     if (ChannelBusy(snd, kBgmChannel)) snd->HaltChannel(kBgmChannel);
   } else if (!name.empty() && snd && snd->m_nBgmMode.load() == 2 && !ChannelBusy(snd, kBgmChannel)) {
     // Music that still plays (a reset with the music on) is not restarted.
-    PlaySoundByKind(0, name, "bgm", 0);
+    PlayScreenSound(0, name.c_str(), "bgm", 0);
   }
   if (m_pMovie) m_pMovie->SetVolume(m_Work.m_bBgm == 1 ? m_pSettings->m_nBgmVolume : kMaxAttenuation);
 }
@@ -628,7 +628,7 @@ void CConfigMode::ApplySeSwitch() {
   if (m_Work.m_bSe == 1) {
     const std::string memo = SoundRequests().envMemo;
     if (!memo.empty() && snd && snd->m_nEnvMode.load() == 2 && !ChannelBusy(snd, kEnvChannel)) {
-      PlaySoundByKind(0, memo, "env", 0);
+      PlayScreenSound(0, memo.c_str(), "env", 0);
     }
     return;
   }

@@ -9,6 +9,7 @@
 #include "framework/display_mode.h"
 #include "framework/globals.h"
 #include "framework/key_manager.h"
+#include "framework/script_fault.h"
 #include "framework/sjis.h"
 #include "graphics/abm_image.h"
 #include "graphics/blit.h"
@@ -26,11 +27,7 @@
 
 namespace {
 
-int PlayByKind(int mode, const char* name, const char* kind, int index) {
-  return PlaySoundByKind(mode, name, kind, index);
-}
-
-ScreenSoundPlayer g_pSoundPlayer = &PlayByKind;
+ScreenSoundPlayer g_pSoundPlayer = &PlayScreenSound;
 
 }  // namespace
 
@@ -288,7 +285,14 @@ void DrawLayoutButton(const LayoutButton& b, const CBuffer& background, const CB
 
 // ------------------------------------------------------------ sounds
 
-void SetScreenSoundPlayer(ScreenSoundPlayer player) { g_pSoundPlayer = player ? player : &PlayByKind; }
+int PlayScreenSound(int mode, const char* name, const char* kind, int index) {
+  // The line the script ran last only opened the screen, or ran long
+  // before it: a missing file told there would send the author to it.
+  const NoScriptPlace ownCue;
+  return PlaySoundByKind(mode, name, kind, index);
+}
+
+void SetScreenSoundPlayer(ScreenSoundPlayer player) { g_pSoundPlayer = player ? player : &PlayScreenSound; }
 
 int PlayVoiceCue(IProgMode& screen, const char* name) {
   if (!name || screen.CheckKey(KEY_CTRL) || !screen.m_bLoop || sjis::EqualNoCase(name, "nonfile")) return 0;

@@ -191,9 +191,14 @@ void DrawLayoutButton(const LayoutButton& b, const CBuffer& background, const CB
 void DrawLayoutLook(const LayoutButton& b, int cellX, int cellY, const CBuffer& background, const CBuffer& chips,
                     CBuffer& target);
 
-// How the screens start a sound by kind ("se", "bgm", ...): mode, name,
-// kind, index. The sound requests' PlaySoundByKind unless another player is
-// installed (tests record the cues; null puts PlaySoundByKind back).
+// A sound a screen starts of its own accord (a track of the music room,
+// the game's music given back, a spoken cue): the sound requests'
+// PlaySoundByKind, asked by no script line, so that a fault of it names
+// none.
+int PlayScreenSound(int mode, const char* name, const char* kind, int index);
+// How the screens start their spoken cues by kind ("se", ...): mode, name,
+// kind, index. PlayScreenSound unless another player is installed (tests
+// record the cues; null puts PlayScreenSound back).
 using ScreenSoundPlayer = int (*)(int mode, const char* name, const char* kind, int index);
 void SetScreenSoundPlayer(ScreenSoundPlayer player);
 // A screen's spoken cue on the first effect channel: nothing (0) while Ctrl

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "screens/bgm_mode.h"
 #include "platform/text.h"
 #include "tests/e2e/scene_script_fixture.h"
 
@@ -185,6 +186,59 @@ TEST_F(ScriptFaultPlace, ALoadedGamesMissingPictureNamesNoLine) {
   EXPECT_EQ(exitCode, 0);
   ASSERT_TRUE(loaded);
   EXPECT_NE(err.find("back"), std::string::npos) << "the missing picture is told: " << err << Texts(fake.boxes);
+  EXPECT_EQ(PlacedLines(err), std::vector<std::string>{}) << err;
+}
+
+// The music room plays its tracks of its own accord, asked by no line of
+// the script: a track whose file is not there names no line (the line that
+// opened the room has nothing to do with it), only the file.
+TEST_F(ScriptFaultPlace, AMusicRoomTracksMissingFileNamesNoLine) {
+  startScript = Lines({
+      "::START",         // 1
+      "",                // 2
+      "var(%done)",      // 3
+      "%done=1",         // 4
+      "float(5)",        // 5
+      "%done=2",         // 6
+      "wait(100000)",    // 7
+      "::END",           // 8
+  });
+  MakePicture("bgmm_bk.bmp", "variant 24\nsize 1024 600\nfill 614400 FF203040\n");
+  MakePicture("bgmm_cp.abm", "variant 32\nsize 704 192\nfill 135168 FF808080\n");
+  MakePicture("bgmm000.abm", "variant 32\nsize 672 1080\nfill 725760 FFA0A0A0\n");
+  // The game's music archive, which holds another music than the track.
+  const std::string wav = folder / "other.wav";
+  ASSERT_EQ(kvtest::RunCommand(kvtest::ToolPath("gensound") + " wav '" + wav + "' --seconds 0.1"), 0);
+  ASSERT_EQ(kvtest::RunCommand(kvtest::ToolPath("aospack") + " '" + (folder / "BGM.AOS") + "' 'other.wav=" + wav + "'"), 0);
+  // The first track's button, on the left of the list's top row.
+  static constexpr pl::Point kFirstTrack{344, 97};
+  bool clicked = false;
+  onPump = [&](int count) {
+    const CBGMMode* room = Engine() ? &Engine()->m_BgmMode : nullptr;
+    const bool roomOpen = room && Engine()->m_bScreenRunning != 0 && room->m_bLoop == 1 && Var("done") == 1;
+    if (!clicked && roomOpen && room->m_nHovered != kBgmFirstTrack) {
+      fake.InjectMouseMove(kFirstTrack);
+    } else if (!clicked && roomOpen) {
+      // The room has seen the pointer on the track: it is clicked, then
+      // the room is left with a right click.
+      clicked = true;
+      fake.InjectMouseButton(pl::MOUSE_LEFT, true, kFirstTrack);
+      At(3, [this] { fake.InjectMouseButton(pl::MOUSE_LEFT, false, kFirstTrack); });
+      At(60, [this] { fake.InjectMouseButton(pl::MOUSE_RIGHT, true, kFirstTrack); });
+      At(63, [this] { fake.InjectMouseButton(pl::MOUSE_RIGHT, false, kFirstTrack); });
+    } else if (Var("done") == 2 || count == 5000) {
+      onPump = nullptr;
+      QuitYes();
+    }
+  };
+  testing::internal::CaptureStderr();
+  Run();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_TRUE(clicked) << "the music room did not open: " << err << Texts(fake.boxes);
+  // Still told, with its caption and the file's name, at no line.
+  EXPECT_NE(("\n" + err).find("\n[警告] 「 bgm01 」　サウンドファイルオープンに失敗しました。\n"), std::string::npos)
+      << "the missing track is told: " << err << Texts(fake.boxes);
   EXPECT_EQ(PlacedLines(err), std::vector<std::string>{}) << err;
 }
 
