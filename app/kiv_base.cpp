@@ -323,6 +323,3 @@ void CKivBase::ShutdownEngine() {
   pl::PostQuitMessage(0);
 }
 
-void CKivBase::UpdateReadMark() { m_SaveData.m_ReadMarks.Update(m_Script); }
-
-void CKivBase::SaveGlobalFile() { ::SaveGlobalFile(m_strProgramFolder, m_Script.m_Globals); }

@@ -126,8 +126,6 @@ class CKivBase : public IWinHook, public IEngineHost {
 
   // The read mark of the current line, and "global.dat": kept with the
   // save files.
-  void UpdateReadMark();
-  void SaveGlobalFile();
   // The message font's face (CP932).
   const char* MessageFontFace() const { return m_SaveData.m_Settings.m_strFontFace.c_str(); }
   CSettings& Settings() { return m_SaveData.m_Settings; }
@@ -141,7 +139,7 @@ class CKivBase : public IWinHook, public IEngineHost {
   CArc& MusicArchive() override { return m_BgmArc; }
   CArc& EffectArchive() override { return m_SeArc; }
   CArc& VoiceArchive() override { return m_CvArc; }
-  std::int32_t ReadMarkLine(std::string_view key) override { return m_SaveData.m_ReadMarks.LineOf(key); }
+  std::int32_t ReadMarkLine(std::string_view key) override { return m_Script.m_ReadMarks.LineOf(key); }
   // The engine object behind the scene's host, or null when none is.
   static CKivBase* Running();
 

@@ -100,7 +100,7 @@ int CKivBase::RunSaveScreen(int kind) {
   m_SaveMode.m_pGraphicsArc = &m_GrpArc;
   IWinHookList* hooks = m_App.m_pWindow ? &m_App.m_pWindow->Hooks() : nullptr;
   const ScreenDescriptor third = DescribeScreen(GetVirtualScreen(1));
-  SaveGameContext ctx{m_Script, m_SlotScene, m_SaveData.m_ReadMarks, std::string()};
+  SaveGameContext ctx{m_Script, m_SlotScene, m_Script.m_ReadMarks, std::string()};
   const int result = m_SaveMode.Run(m_hWnd, DescribeScreen(shown), DescribeBuffer(*m_pBackBuffer),
                                     kind == SAVEMODE_LOAD && third.pixels ? &third : nullptr, m_pKeyManager, hooks,
                                     kind, ctx);
@@ -116,7 +116,7 @@ int CKivBase::QuickSave() {
   if (!m_Script.m_bSaveEnabled) return 0;
   VirtualScreen* shown = GetPresentedScreen();
   if (!shown) return 0;
-  SaveGameContext ctx{m_Script, m_SlotScene, m_SaveData.m_ReadMarks, std::string()};
+  SaveGameContext ctx{m_Script, m_SlotScene, m_Script.m_ReadMarks, std::string()};
   return m_SaveMode.QuickSave(m_hWnd, DescribeScreen(shown), ctx);
 }
 
@@ -216,6 +216,6 @@ void CKivBase::RunBgmMode() {
 int CKivBase::QuickLoad() {
   if (m_App.m_nState == APP_QUITTING || m_App.m_nState == APP_DESTROYED) return 0;
   if (!m_Script.m_bLoadEnabled) return 0;
-  SaveGameContext ctx{m_Script, m_SlotScene, m_SaveData.m_ReadMarks, std::string()};
+  SaveGameContext ctx{m_Script, m_SlotScene, m_Script.m_ReadMarks, std::string()};
   return LoadGame(ctx, kQuickSlot, 1);
 }

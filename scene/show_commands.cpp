@@ -463,7 +463,7 @@ void CmdCgon(CScriptEngine& eng, CScriptFrame&) {
   } else {
     eng.m_Globals.AddInt(name, 1);
   }
-  if (eng.m_pScene) eng.m_pScene->SaveGlobalFile();
+  eng.SaveGlobalFile();
 }
 
 void CmdBgoff(CScriptEngine&, CScriptFrame&) {

@@ -203,7 +203,7 @@ void CmdSeoff(CScriptEngine& eng, CScriptFrame&) {
 // ---------------------------------------------------------------- voices
 
 void CmdCvon(CScriptEngine& eng, CScriptFrame&) {
-  if (eng.m_pScene) eng.m_pScene->UpdateReadMark();
+  eng.UpdateReadMark();
   const std::string name = ScriptArgText(eng, 1);
   // The next backlog record keeps the voice, so that the backlog view can
   // play it again.
