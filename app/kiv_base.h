@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/main_menu.h"
 #include "engine/engine_host.h"
 #include "engine/save_data.h"
 #include "app/scene_bridge.h"
@@ -139,7 +140,7 @@ class CKivBase : public IWinHook, public IEngineHost {
   CArc& MusicArchive() override { return m_BgmArc; }
   CArc& EffectArchive() override { return m_SeArc; }
   CArc& VoiceArchive() override { return m_CvArc; }
-  std::int32_t ReadMarkLine(std::string_view key) override { return m_Script.m_ReadMarks.LineOf(key); }
+  void AllowTitleReturn(bool allowed) override;
   // The engine object behind the scene's host, or null when none is.
   static CKivBase* Running();
 

@@ -6,6 +6,7 @@
 
 #include "engine/script_box.h"
 #include "framework/app_base.h"
+#include "framework/globals.h"
 #include "graphics/virtual_screen.h"
 #include "platform/text.h"
 #include "scene/backlog_view.h"
@@ -81,6 +82,11 @@ int CKivBase::RunLoadMode() {
   if (!m_Script.m_bLoadEnabled) return 0;
   // A screen that could not run (-1) has loaded nothing.
   return RunSaveScreen(SAVEMODE_LOAD) > 0 ? 1 : 0;
+}
+
+void CKivBase::AllowTitleReturn(bool allowed) {
+  if (pl::Menu* menu = GetMenuHandle()) pl::EnableMenuItem(menu, IDM_TITLE, allowed ? pl::MF_ENABLED : pl::MF_GRAYED);
+  if (pl::Window* w = GetMainWindowHandle()) pl::DrawMenuBar(w);
 }
 
 void CKivBase::SetScreenMenuItems(bool running, bool exitToo) {

@@ -1,22 +1,11 @@
 // What the scene asks of the running engine object: the blocking loops of
-// its commands, one pump-and-pace pass, the sound archives, the read marks
-// and the screens its window buttons open. The engine object implements it;
+// its commands, one pump-and-pace pass, the sound archives, the screens its
+// window buttons open and the title item of the main menu. The engine object implements it;
 // the scene reaches it through the presentation words (null when a test
 // runs the scene without the engine object).
 #pragma once
-#include <cstdint>
-#include <string_view>
 
 class CArc;
-
-// The main window's menu (a resource) and its commands.
-inline constexpr int kMainMenu = 101;
-enum : std::uint32_t {
-  IDM_VERSION = 111,
-  IDM_TITLE = 112,
-  IDM_EXIT = 113,
-  IDM_HOMEPAGE = 33001,
-};
 
 class IEngineHost {
  public:
@@ -34,8 +23,9 @@ class IEngineHost {
   virtual CArc& EffectArchive() = 0;
   virtual CArc& VoiceArchive() = 0;
 
-  // The highest read line recorded for the read-mark key, -1 when none.
-  virtual std::int32_t ReadMarkLine(std::string_view key) = 0;
+  // Whether the player may choose the return to the title now (not while
+  // the backlog is open).
+  virtual void AllowTitleReturn(bool allowed) = 0;
 
   // The screens and slots the window buttons reach: 0 when nothing
   // opened or nothing was done.

@@ -157,8 +157,7 @@ ValueNode* CBacklogView::LivePage() {
 // ---------------------------------------------------------------- drawing
 
 void CBacklogView::SetTitleItemGreyed(bool greyed) {
-  if (pl::Menu* menu = GetMenuHandle()) pl::EnableMenuItem(menu, IDM_TITLE, greyed ? pl::MF_GRAYED : pl::MF_ENABLED);
-  if (pl::Window* w = GetMainWindowHandle()) pl::DrawMenuBar(w);
+  if (IEngineHost* host = Presentation().m_pEngine) host->AllowTitleReturn(!greyed);
 }
 
 void CBacklogView::DrawPage() {
