@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/main_menu.h"
-#include "engine/engine_host.h"
+#include "scene/scene_host.h"
 #include "engine/save_data.h"
 #include "app/scene_bridge.h"
 #include "app/slot_scene.h"
@@ -42,7 +42,7 @@ class CConfigMode;
 // window gets its turn again.
 inline constexpr std::uint32_t kFrameStepLineBudgetMs = 50;
 
-class CKivBase : public IWinHook, public IEngineHost {
+class CKivBase : public IWinHook, public ISceneHost {
  public:
   explicit CKivBase(CAppBase& app);
   ~CKivBase() override;
@@ -117,7 +117,7 @@ class CKivBase : public IWinHook, public IEngineHost {
   int RunConfigMode() override;
   void RunHMode();
   // The movie screen with a movie file (a game path) at (x, y).
-  void PlayMovie(const char* path, int x, int y);
+  void PlayMovie(const std::string& path, std::int32_t x, std::int32_t y) override;
   // Loads the quick slot after the confirmation question; 1 when a game was
   // loaded.
   int QuickLoad() override;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/engine_host.h"
+#include "scene/scene_host.h"
 #include "engine/read_mark_file.h"
 #include "engine/script_engine.h"
 #include "framework/display_mode.h"

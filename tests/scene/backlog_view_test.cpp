@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "sound/sound_request.h"
-#include "tests/scene/fake_engine_host.h"
+#include "tests/scene/fake_scene_host.h"
 #include "tests/scene/input_harness.h"
 
 namespace {
 
-using kvtest::FakeEngineHost;
+using kvtest::FakeSceneHost;
 using kvtest::InputTest;
 using kvtest::Sj;
 
@@ -79,7 +79,7 @@ class BacklogViewTest : public InputTest {
   // Strictly inside arrow i.
   void MouseOnArrow(int i) { MouseAt(700 + 40 * i + 15, 57); }
 
-  FakeEngineHost engineHost;
+  FakeSceneHost engineHost;
   VoiceHost voices;
 };
 

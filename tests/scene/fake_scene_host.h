@@ -2,12 +2,12 @@
 // no command loop pumps, no screen opens, no script line runs; it records
 // what the scene told it of the main menu's title item.
 #pragma once
-#include "engine/engine_host.h"
 #include "framework/arc.h"
+#include "scene/scene_host.h"
 
 namespace kvtest {
 
-class FakeEngineHost : public IEngineHost {
+class FakeSceneHost : public ISceneHost {
  public:
   void EnterCommandLoop() override {}
   void LeaveCommandLoop() override {}
@@ -21,6 +21,7 @@ class FakeEngineHost : public IEngineHost {
   int RunConfigMode() override { return 0; }
   int QuickSave() override { return 0; }
   int QuickLoad() override { return 0; }
+  void PlayMovie(const std::string&, std::int32_t, std::int32_t) override {}
   void RunScriptLine() override {}
 
   // The title item as the engine object would show it; it starts chosen-able.
