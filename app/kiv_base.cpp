@@ -75,7 +75,14 @@ CKivBase::CKivBase(CAppBase& app)
   m_pBlendTables = MakeBlendTables();
 }
 
-CKivBase* CKivBase::Running() { return dynamic_cast<CKivBase*>(Presentation().m_pEngine); }
+namespace {
+// The engine object that last put itself into the presentation words.
+CKivBase* g_pRunning = nullptr;
+}  // namespace
+
+CKivBase* CKivBase::Running() {
+  return g_pRunning && Presentation().m_pEngine == static_cast<ISceneHost*>(g_pRunning) ? g_pRunning : nullptr;
+}
 
 CKivBase::~CKivBase() {
   if (Scene().m_pHost == &SceneWaits()) Scene().m_pHost = nullptr;
@@ -213,14 +220,12 @@ void CKivBase::StartEngine(pl::Window* hWnd) {
     look.m_pScript = &m_Script;
     look.m_pSettings = &m_SaveData.m_Settings;
     look.m_pEngine = this;
+    g_pRunning = this;
   }
   // After the presentation words: the channels take their volumes from the
   // settings they point at.
   InstallSoundCommands(m_Script);
   SetMovieSoundSettings({&Settings().m_bBgm, &Settings().m_nBgmVolume});
-  SetMovieLauncher([](const std::string& path, std::int32_t x, std::int32_t y) {
-    if (CKivBase* engine = Running()) engine->PlayMovie(path.c_str(), x, y);
-  });
   SetCommentFieldMover([](bool leavingMode1) {
     if (CKivBase* engine = Running()) engine->m_SaveMode.MoveCommentText(leavingMode1);
   });
@@ -312,17 +317,14 @@ void CKivBase::ShutdownEngine() {
   if (m_hWnd) pl::SetFullscreen(m_hWnd, pl::FullscreenKind::Off);
   // 6.
   if (Scene().m_pHost == &SceneWaits()) Scene().m_pHost = nullptr;
-  if (Presentation().m_pEngine == static_cast<IEngineHost*>(this)) {
+  if (Presentation().m_pEngine == static_cast<ISceneHost*>(this)) {
     ResetPresentation();
     // The tone of `mono` is the scene's too: a later run starts without it.
     SetSpriteTone(0);
   }
+  if (g_pRunning == this) g_pRunning = nullptr;
   SetMovieSoundSettings({});
-  SetMovieLauncher(nullptr);
   SetCommentFieldMover(nullptr);
   pl::PostQuitMessage(0);
 }
 
-void CKivBase::UpdateReadMark() { m_SaveData.m_ReadMarks.Update(m_Script); }
-
-void CKivBase::SaveGlobalFile() { ::SaveGlobalFile(m_strProgramFolder, m_Script.m_Globals); }

@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine_host.h"
+#include "app/main_menu.h"
+#include "scene/scene_host.h"
 #include "engine/save_data.h"
 #include "app/scene_bridge.h"
 #include "app/slot_scene.h"
@@ -41,7 +42,7 @@ class CConfigMode;
 // window gets its turn again.
 inline constexpr std::uint32_t kFrameStepLineBudgetMs = 50;
 
-class CKivBase : public IWinHook, public IEngineHost {
+class CKivBase : public IWinHook, public ISceneHost {
  public:
   explicit CKivBase(CAppBase& app);
   ~CKivBase() override;
@@ -116,7 +117,7 @@ class CKivBase : public IWinHook, public IEngineHost {
   int RunConfigMode() override;
   void RunHMode();
   // The movie screen with a movie file (a game path) at (x, y).
-  void PlayMovie(const char* path, int x, int y);
+  void PlayMovie(const std::string& path, std::int32_t x, std::int32_t y) override;
   // Loads the quick slot after the confirmation question; 1 when a game was
   // loaded.
   int QuickLoad() override;
@@ -126,8 +127,6 @@ class CKivBase : public IWinHook, public IEngineHost {
 
   // The read mark of the current line, and "global.dat": kept with the
   // save files.
-  void UpdateReadMark();
-  void SaveGlobalFile();
   // The message font's face (CP932).
   const char* MessageFontFace() const { return m_SaveData.m_Settings.m_strFontFace.c_str(); }
   CSettings& Settings() { return m_SaveData.m_Settings; }
@@ -141,7 +140,7 @@ class CKivBase : public IWinHook, public IEngineHost {
   CArc& MusicArchive() override { return m_BgmArc; }
   CArc& EffectArchive() override { return m_SeArc; }
   CArc& VoiceArchive() override { return m_CvArc; }
-  std::int32_t ReadMarkLine(std::string_view key) override { return m_SaveData.m_ReadMarks.LineOf(key); }
+  void AllowTitleReturn(bool allowed) override;
   // The engine object behind the scene's host, or null when none is.
   static CKivBase* Running();
 

@@ -6,6 +6,7 @@
 
 #include "engine/script_box.h"
 #include "framework/app_base.h"
+#include "framework/globals.h"
 #include "graphics/virtual_screen.h"
 #include "platform/text.h"
 #include "scene/backlog_view.h"
@@ -83,6 +84,11 @@ int CKivBase::RunLoadMode() {
   return RunSaveScreen(SAVEMODE_LOAD) > 0 ? 1 : 0;
 }
 
+void CKivBase::AllowTitleReturn(bool allowed) {
+  if (pl::Menu* menu = GetMenuHandle()) pl::EnableMenuItem(menu, IDM_TITLE, allowed ? pl::MF_ENABLED : pl::MF_GRAYED);
+  if (pl::Window* w = GetMainWindowHandle()) pl::DrawMenuBar(w);
+}
+
 void CKivBase::SetScreenMenuItems(bool running, bool exitToo) {
   if (!m_pMenu) return;
   const bool titleGreyed = running || BacklogView().IsOpen();
@@ -100,7 +106,7 @@ int CKivBase::RunSaveScreen(int kind) {
   m_SaveMode.m_pGraphicsArc = &m_GrpArc;
   IWinHookList* hooks = m_App.m_pWindow ? &m_App.m_pWindow->Hooks() : nullptr;
   const ScreenDescriptor third = DescribeScreen(GetVirtualScreen(1));
-  SaveGameContext ctx{m_Script, m_SlotScene, m_SaveData.m_ReadMarks, std::string()};
+  SaveGameContext ctx{m_Script, m_SlotScene, m_Script.m_ReadMarks, std::string()};
   const int result = m_SaveMode.Run(m_hWnd, DescribeScreen(shown), DescribeBuffer(*m_pBackBuffer),
                                     kind == SAVEMODE_LOAD && third.pixels ? &third : nullptr, m_pKeyManager, hooks,
                                     kind, ctx);
@@ -116,7 +122,7 @@ int CKivBase::QuickSave() {
   if (!m_Script.m_bSaveEnabled) return 0;
   VirtualScreen* shown = GetPresentedScreen();
   if (!shown) return 0;
-  SaveGameContext ctx{m_Script, m_SlotScene, m_SaveData.m_ReadMarks, std::string()};
+  SaveGameContext ctx{m_Script, m_SlotScene, m_Script.m_ReadMarks, std::string()};
   return m_SaveMode.QuickSave(m_hWnd, DescribeScreen(shown), ctx);
 }
 
@@ -200,10 +206,10 @@ void CKivBase::RunHMode() {
   });
 }
 
-void CKivBase::PlayMovie(const char* path, int x, int y) {
+void CKivBase::PlayMovie(const std::string& path, std::int32_t x, std::int32_t y) {
   m_MovieMode.m_pScreenRunning = &m_bScreenRunning;
   LaunchScreen(m_MovieMode, [&](IWinHookList* hooks, const ScreenDescriptor& shown, const ScreenDescriptor& back) {
-    return m_MovieMode.Run(m_hWnd, hooks, shown, back, m_pKeyManager, path, x, y);
+    return m_MovieMode.Run(m_hWnd, hooks, shown, back, m_pKeyManager, path.c_str(), x, y);
   });
 }
 
@@ -216,6 +222,6 @@ void CKivBase::RunBgmMode() {
 int CKivBase::QuickLoad() {
   if (m_App.m_nState == APP_QUITTING || m_App.m_nState == APP_DESTROYED) return 0;
   if (!m_Script.m_bLoadEnabled) return 0;
-  SaveGameContext ctx{m_Script, m_SlotScene, m_SaveData.m_ReadMarks, std::string()};
+  SaveGameContext ctx{m_Script, m_SlotScene, m_Script.m_ReadMarks, std::string()};
   return LoadGame(ctx, kQuickSlot, 1);
 }

@@ -195,7 +195,7 @@ void CKivBase::ResetToTitle(bool fromMenu) {
   // script clears itself.
   ForgetSceneDressing(m_Tables);
   m_Script.StartScript("TITLE");
-  m_SaveData.m_ReadMarks.Save(m_Script, m_strProgramFolder);
+  m_Script.m_ReadMarks.Save(m_Script, m_strProgramFolder);
   m_Script.CutStackToTop();
   // The title belongs to no chapter: the window shows the game's caption.
   m_Script.m_strChapter.clear();

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "app/kiv_base.h"
-#include "engine/engine_host.h"
+#include "app/main_menu.h"
 #include "framework/cpu.h"
 #include "framework/d3d_screen.h"
 #include "framework/ddraw.h"

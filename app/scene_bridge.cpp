@@ -34,8 +34,6 @@ bool CSceneBridge::BeginChoices(const std::vector<std::string>& choices) {
   return m_Engine.Text().BeginChoices(choices);
 }
 
-void CSceneBridge::UpdateReadMark() { m_Engine.UpdateReadMark(); }
-void CSceneBridge::SaveGlobalFile() { m_Engine.SaveGlobalFile(); }
 
 std::int32_t CSceneBridge::SetScreenFont(std::int32_t size) {
   return MakeMessageFont(m_Engine.MessageFontFace(), size);

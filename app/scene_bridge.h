@@ -31,8 +31,6 @@ class CSceneBridge : public IScriptScene {
   void AddBacklogLine(std::string_view text) override;
   void ClearBacklog() override;
   bool BeginChoices(const std::vector<std::string>& choices) override;
-  void UpdateReadMark() override;
-  void SaveGlobalFile() override;
   std::int32_t SetScreenFont(std::int32_t size) override;
   void BackTitle() override;
   void OpenScreen(std::int32_t which, std::string_view text) override;

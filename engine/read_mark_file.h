@@ -27,8 +27,8 @@ std::vector<std::uint8_t> EncodeReadMarkFile(const ValueList& marks);
 // records before the damage have been appended.
 bool DecodeReadMarkFile(std::span<const std::uint8_t> bytes, ValueList* out);
 
-// The read-mark list of the run. The engine object owns one; the text reveal
-// and `cvon` call Update (through the scene), start-up calls Load, and Save
+// The read-mark list of the run. The script engine owns one; every line
+// start, the text reveal and `cvon` call Update, start-up calls Load, and Save
 // runs at a return to the title, after every game save and load, and at
 // shutdown before "system.dat".
 class CReadMarks {

@@ -1,12 +1,11 @@
 // The save data the engine object keeps for the whole run: the settings
-// (DefaultSettings and the live words), "system.dat" with them, and the
-// read-mark list; "global.dat" feeds the script engine's own list of
-// persistent globals. CKivBase owns one CSaveData and calls LoadAtStart in
+// (DefaultSettings and the live words) and "system.dat" with them; the
+// read-mark list and "global.dat" are loaded into and saved from the script
+// engine's own lists. CKivBase owns one CSaveData and calls LoadAtStart in
 // application set-up and SaveAtShutdown in the engine clean-up.
 #pragma once
 #include <string>
 
-#include "engine/read_mark_file.h"
 #include "engine/settings_record.h"
 #include "engine/system_file.h"
 
@@ -30,5 +29,4 @@ class CSaveData {
 
   CSettings m_Settings;
   CSystemFile m_SystemFile{m_Settings};
-  CReadMarks m_ReadMarks;
 };

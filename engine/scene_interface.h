@@ -1,6 +1,6 @@
 // What the interpreter and its commands ask of the scene (its waits,
-// message windows, page text, backlog, choices), of the read marks and of
-// the settings files. The scene and the save files implement it; tests use
+// message windows, page text, backlog, choices, the screen font and the
+// engine's screens). The scene implements it; tests use
 // a recording double. Every text is CP932.
 #pragma once
 #include <cstdint>
@@ -54,10 +54,6 @@ class IScriptScene {
   // skip mode ends there. False when there is no current window (told in a
   // box): nothing started.
   virtual bool BeginChoices(const std::vector<std::string>& choices) = 0;
-
-  // --- read marks and persistent files
-  virtual void UpdateReadMark() = 0;
-  virtual void SaveGlobalFile() = 0;
 
   // --- text font: remakes the screen font at `size` and returns the
   // character advance it reports (the letter spacing).

@@ -1,6 +1,7 @@
 #include "engine/script_engine.h"
 
 #include "engine/command_table.h"
+#include "engine/global_file.h"
 #include "engine/script_box.h"
 #include "engine/script_loader.h"
 #include "engine/system_commands.h"
@@ -36,6 +37,8 @@ CScriptEngine::CScriptEngine(IScriptScene* scene) : m_pScene(scene) {
 void CScriptEngine::SetCommandHandler(int index, CommandHandler handler) {
   if (index >= 0 && index < static_cast<int>(m_Handlers.size())) m_Handlers[index] = handler ? handler : &CmdNop;
 }
+
+int CScriptEngine::SaveGlobalFile() { return ::SaveGlobalFile(m_strProgramFolder, m_Globals); }
 
 CommandHandler CScriptEngine::GetCommandHandler(int index) const {
   if (index < 0 || index >= static_cast<int>(m_Handlers.size())) return &CmdNop;
@@ -93,7 +96,7 @@ void CScriptEngine::StartScript(std::string_view file) {
   m_Root.m_strFile = std::string(file);
   m_strLabel = "START";
   m_strLocalLabel.clear();
-  if (m_pScene) m_pScene->UpdateReadMark();
+  UpdateReadMark();
 }
 
 ValueNode* CScriptEngine::Reg() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/arg_list.h"
+#include "engine/read_mark_file.h"
 #include "engine/scene_interface.h"
 #include "engine/script_frame.h"
 #include "engine/value_node.h"
@@ -65,6 +66,11 @@ class CScriptEngine {
   // The deepest frame and one line of it.
   CScriptFrame& DeepestFrame() { return *m_Root.Deepest(); }
   void ExecuteLine() { DeepestFrame().ExecuteLine(*this); }
+  // The root frame's current place is read up to its current line.
+  void UpdateReadMark() { m_ReadMarks.Update(*this); }
+  // "global.dat" written from the persistent globals now (the `global`
+  // command, a picture seen): 1, or the write box and 0.
+  int SaveGlobalFile();
   // Plugs in the handler of a command index (0..254).
   void SetCommandHandler(int index, CommandHandler handler);
   CommandHandler GetCommandHandler(int index) const;
@@ -82,6 +88,10 @@ class CScriptEngine {
   CScriptFrame m_Root;
   ValueList m_Constants;
   ValueList m_Globals;  // persistent global variables ("global.dat")
+  // The read marks of the run: the interpreter raises them at every line
+  // start, the scene at a text line's end and at a voice; the engine
+  // object loads and saves them with the other files.
+  CReadMarks m_ReadMarks;
   ValueList m_Lines;
   ValueList m_Labels;
   ValueList m_LocalLabels;

@@ -185,7 +185,7 @@ void EmptyLine(CScriptEngine& eng) {
   if (eng.m_nMode != 2 || !scene) return;
   if (scene->IsPageTextEmpty() || scene->GetContinuedText()) return;
   scene->AddBacklogLine("\\n");
-  scene->UpdateReadMark();
+  eng.UpdateReadMark();
   scene->AppendEmptyLine();
   scene->NewTextLine();
 }
@@ -398,7 +398,7 @@ void CScriptFrame::ExecuteLine(CScriptEngine& eng) {
   SetRunningPlace({m_strFile, m_pLine->nValue});
   m_nCursor = 0;
   if (eng.m_pScene && eng.m_pScene->IsPageTextEmpty()) m_nLineStart = m_nCursor;
-  if (eng.m_pScene) eng.m_pScene->UpdateReadMark();
+  eng.UpdateReadMark();
 
   const char c = line.empty() ? '\0' : line[0];
   const char* rest = line.c_str() + 1;

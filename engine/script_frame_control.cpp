@@ -132,7 +132,7 @@ bool GoTo(CScriptEngine& eng, const std::string& file, const std::string& label,
   eng.m_strLabel = label;
   eng.m_strLocalLabel.clear();
   root.StepBack();
-  if (eng.m_pScene) eng.m_pScene->UpdateReadMark();
+  eng.UpdateReadMark();
   return true;
 }
 
@@ -170,7 +170,7 @@ void Return(CScriptEngine& eng) {
   eng.m_strLabel = saved[1];
   eng.m_strLocalLabel = saved[3];
   LoadScriptFile(eng, saved[0], saved[1]);
-  if (eng.m_pScene) eng.m_pScene->UpdateReadMark();
+  eng.UpdateReadMark();
   root.SetLine(line);
 }
 

@@ -258,7 +258,7 @@ void DeclareGlobals(CScriptEngine& eng, std::string_view text) {
     eng.m_Globals.AddTyped(name, value.type)->CopyValueFrom(value);
     reg->SetInt(-1);
   }
-  if (eng.m_pScene) eng.m_pScene->SaveGlobalFile();
+  eng.SaveGlobalFile();
 }
 
 void InstallVariableCommands(CScriptEngine& eng) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/engine_host.h"
+#include "scene/scene_host.h"
 #include "engine/value_node.h"
 #include "framework/globals.h"
 #include "framework/key_manager.h"
@@ -157,8 +157,7 @@ ValueNode* CBacklogView::LivePage() {
 // ---------------------------------------------------------------- drawing
 
 void CBacklogView::SetTitleItemGreyed(bool greyed) {
-  if (pl::Menu* menu = GetMenuHandle()) pl::EnableMenuItem(menu, IDM_TITLE, greyed ? pl::MF_GRAYED : pl::MF_ENABLED);
-  if (pl::Window* w = GetMainWindowHandle()) pl::DrawMenuBar(w);
+  if (ISceneHost* host = Presentation().m_pEngine) host->AllowTitleReturn(!greyed);
 }
 
 void CBacklogView::DrawPage() {

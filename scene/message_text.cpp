@@ -500,7 +500,7 @@ void CMessageText::EndOfLine(CTextWindow& w, std::size_t cursor) {
   AppendRecord(std::string_view(text).substr(std::min(f.m_nLineStart, end), end - std::min(f.m_nLineStart, end)), true);
   f.m_nLineStart = end;
   f.m_nCursor = end;
-  if (m_Eng.m_pScene) m_Eng.m_pScene->UpdateReadMark();
+  m_Eng.UpdateReadMark();
   if (m_bPageFull) {
     // No room for another line: the page ends here, as with "\f".
     NextLine(w);

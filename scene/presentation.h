@@ -11,7 +11,7 @@
 #include "graphics/layer_image.h"
 
 class CArc;
-class IEngineHost;
+class ISceneHost;
 class CMessageText;
 class CObjectTables;
 class CScriptEngine;
@@ -55,7 +55,7 @@ struct ScenePresentation {
   CMessageText* m_pText = nullptr;
   CScriptEngine* m_pScript = nullptr;
   CSettings* m_pSettings = nullptr;
-  IEngineHost* m_pEngine = nullptr;
+  ISceneHost* m_pEngine = nullptr;
 };
 
 // The process's presentation words (tests reset them).

@@ -1,6 +1,6 @@
 #include "scene/scene_waits.h"
 
-#include "engine/engine_host.h"
+#include "scene/scene_host.h"
 #include "engine/script_engine.h"
 #include "graphics/virtual_screen.h"
 #include "scene/compose.h"
@@ -15,7 +15,7 @@ namespace {
 class CSceneWaits final : public IWaitHost {
  public:
   void ExecuteScriptLine() override {
-    if (IEngineHost* engine = Presentation().m_pEngine) engine->RunScriptLine();
+    if (ISceneHost* engine = Presentation().m_pEngine) engine->RunScriptLine();
   }
   void OnLeftClick(int fromUser) override { ::OnLeftClick(fromUser); }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/command_table.h"
-#include "engine/engine_host.h"
+#include "scene/scene_host.h"
 #include "engine/script_box.h"
 #include "engine/script_engine.h"
 #include "engine/settings_record.h"
@@ -36,7 +36,7 @@ constexpr std::uint32_t kAnimTickMs = 64;
 constexpr int kMaxLoopRounds = 150;
 
 // A command's own blocking loop, for the engine's menu: see
-// IEngineHost::EnterCommandLoop.
+// ISceneHost::EnterCommandLoop.
 struct CommandLoop {
   CommandLoop() : engine(Presentation().m_pEngine) {
     if (engine) engine->EnterCommandLoop();
@@ -46,7 +46,7 @@ struct CommandLoop {
   }
   CommandLoop(const CommandLoop&) = delete;
   CommandLoop& operator=(const CommandLoop&) = delete;
-  IEngineHost* engine;
+  ISceneHost* engine;
 };
 
 CArc* GraphicsArc() {
@@ -267,7 +267,7 @@ void StartSceneOperation(CScriptEngine& eng) {
 }
 
 int PumpScenePass() {
-  if (IEngineHost* e = Presentation().m_pEngine) return e->PumpAndPace();
+  if (ISceneHost* e = Presentation().m_pEngine) return e->PumpAndPace();
   // Without the engine (tests): serve the queue and let the clock move.
   pl::Message msg;
   if (pl::PeekMessage(&msg)) pl::DispatchMessage(msg);
@@ -463,7 +463,7 @@ void CmdCgon(CScriptEngine& eng, CScriptFrame&) {
   } else {
     eng.m_Globals.AddInt(name, 1);
   }
-  if (eng.m_pScene) eng.m_pScene->SaveGlobalFile();
+  eng.SaveGlobalFile();
 }
 
 void CmdBgoff(CScriptEngine&, CScriptFrame&) {

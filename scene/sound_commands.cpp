@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/command_table.h"
-#include "engine/engine_host.h"
+#include "scene/scene_host.h"
 #include "engine/script_box.h"
 #include "engine/script_engine.h"
 #include "engine/settings_record.h"
@@ -52,7 +52,7 @@ class CEngineSoundHost final : public ISoundRequestHost {
   void ResetVoiceAnimations() override { ::ResetVoiceAnimations(); }
 
  private:
-  static IEngineHost* Engine() { return Presentation().m_pEngine; }
+  static ISceneHost* Engine() { return Presentation().m_pEngine; }
 };
 CEngineSoundHost g_Host;
 
@@ -203,7 +203,7 @@ void CmdSeoff(CScriptEngine& eng, CScriptFrame&) {
 // ---------------------------------------------------------------- voices
 
 void CmdCvon(CScriptEngine& eng, CScriptFrame&) {
-  if (eng.m_pScene) eng.m_pScene->UpdateReadMark();
+  eng.UpdateReadMark();
   const std::string name = ScriptArgText(eng, 1);
   // The next backlog record keeps the voice, so that the backlog view can
   // play it again.
@@ -224,12 +224,6 @@ void CmdCvoff(CScriptEngine&, CScriptFrame&) {
 }
 
 // ---------------------------------------------------------------- movies
-
-namespace {
-MovieLauncher g_pMovieLauncher = nullptr;
-}  // namespace
-
-void SetMovieLauncher(MovieLauncher launcher) { g_pMovieLauncher = launcher; }
 
 std::string MoviePath(const std::string& programFolder, const std::string& name) {
   std::string path = programFolder + "\\movie\\" + name;
@@ -275,7 +269,8 @@ void CmdMovie(CScriptEngine& eng, CScriptFrame&) {
   const std::string path = MoviePath(eng.m_strProgramFolder, ScriptArgText(eng, 1));
   // The movie screen shows the box of a movie it cannot open.
   if (!pl::FileExists(path)) MovieFault(eng.m_strProgramFolder, path, false);
-  if (g_pMovieLauncher) g_pMovieLauncher(path, ScriptArgInt(eng, 2), ScriptArgInt(eng, 3));
+  // Without the engine object there is no movie screen: nothing plays.
+  if (ISceneHost* host = Presentation().m_pEngine) host->PlayMovie(path, ScriptArgInt(eng, 2), ScriptArgInt(eng, 3));
 }
 
 // ---------------------------------------------------------------- install

@@ -41,11 +41,6 @@ void CmdSeoff(CScriptEngine& eng, CScriptFrame& frame);
 void CmdCvon(CScriptEngine& eng, CScriptFrame& frame);
 void CmdCvoff(CScriptEngine& eng, CScriptFrame& frame);
 
-// The movie screen the `movie` command runs as a blocking call (the
-// engine's PlayMovie): the movie's game path and where its picture goes.
-// Without one the command plays nothing.
-using MovieLauncher = void (*)(const std::string& path, std::int32_t x, std::int32_t y);
-void SetMovieLauncher(MovieLauncher launcher);
 // "<folder>\\movie\\<name>"; a name without an extension gets ".mpg".
 std::string MoviePath(const std::string& programFolder, const std::string& name);
 // avi: the script waits (PND_MOVIE) while "<folder>\\<name>.avi" plays

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/engine_host.h"
+#include "scene/scene_host.h"
 #include "engine/read_mark_file.h"
 #include "engine/script_engine.h"
 #include "framework/display_mode.h"
@@ -67,10 +67,10 @@ void CSceneTextHost::GlideCursorTo(int x, int y) { ::GlideCursorTo(pl::Point{x, 
 
 bool CSceneTextHost::IsCurrentLineRead() {
   const ScenePresentation& p = Presentation();
-  if (!p.m_pEngine || !p.m_pScript) return false;
+  if (!p.m_pScript) return false;
   const CScriptEngine& eng = *p.m_pScript;
   const std::string key = ReadMarkKey(eng.m_Root.m_strFile, eng.m_strLabel, eng.m_strLocalLabel);
-  return eng.m_Root.m_nLine < p.m_pEngine->ReadMarkLine(key);
+  return eng.m_Root.m_nLine < eng.m_ReadMarks.LineOf(key);
 }
 
 void CSceneTextHost::DrawHistoryWindow() {

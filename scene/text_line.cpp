@@ -27,7 +27,7 @@ bool CMessageText::BeginTextLine(std::string_view name, bool named, std::uint32_
     EnsureWindowShown();
   }
   AddBacklogLine(m_Eng.m_LineBuf);
-  if (m_Eng.m_pScene) m_Eng.m_pScene->UpdateReadMark();
+  m_Eng.UpdateReadMark();
   if (!Current()) {
     ScriptBox(SJ("テキストを表示するカレントウィンドウが設定されていません。"), SJ("デバッグ"));
     return false;
@@ -50,7 +50,7 @@ bool CMessageText::BeginChoices(const std::vector<std::string>& choices) {
   FinishPendingPageClear();
   EnsureWindowShown();
   BeginWait(PND_SLCT);
-  if (m_Eng.m_pScene) m_Eng.m_pScene->UpdateReadMark();
+  m_Eng.UpdateReadMark();
   m_ChoiceList.ShowChoices(choices);
   EndSkipMode();
   return true;

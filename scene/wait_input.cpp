@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/engine_host.h"
+#include "scene/scene_host.h"
 #include "engine/script_box.h"
 #include "engine/script_engine.h"
 #include "engine/settings_record.h"
@@ -184,7 +184,7 @@ void ForgetClickedButtonOnceLeft(int px, int py) {
 // The action of a system button; non-zero when its screen did something
 // the button should keep showing (a game loaded, the settings changed).
 int RunButtonAction(const char* name) {
-  IEngineHost* engine = Presentation().m_pEngine;
+  ISceneHost* engine = Presentation().m_pEngine;
   if (std::strcmp(name, "savemenu") == 0) {
     OpenSaveMenu();
   } else if (std::strcmp(name, "loadmenu") == 0) {
@@ -803,7 +803,7 @@ void HoverAt(int x, int y) {
 // ---------------------------------------------------------------- screens
 
 int OpenSaveMenu() {
-  IEngineHost* engine = Presentation().m_pEngine;
+  ISceneHost* engine = Presentation().m_pEngine;
   const int result = engine ? engine->RunSaveMode() : 0;
   if (result && AtChoice()) {
     if (CMessageText* text = Text()) text->Choices().GlideCursorToChoice();
@@ -812,7 +812,7 @@ int OpenSaveMenu() {
 }
 
 int OpenLoadMenu() {
-  IEngineHost* engine = Presentation().m_pEngine;
+  ISceneHost* engine = Presentation().m_pEngine;
   const int result = engine ? engine->RunLoadMode() : 0;
   if (AtChoice()) {
     if (CMessageText* text = Text()) text->Choices().GlideCursorToChoice();
@@ -822,7 +822,7 @@ int OpenLoadMenu() {
 
 int QuickLoad() {
   const CScriptEngine* eng = Script();
-  IEngineHost* engine = Presentation().m_pEngine;
+  ISceneHost* engine = Presentation().m_pEngine;
   if (!eng || !eng->m_bLoadEnabled || !engine) return 0;
   return engine->QuickLoad();
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/command_table.h"
+#include "engine/global_file.h"
+#include "engine/save_file.h"
 #include "engine/script_engine.h"
 #include "engine/script_loader.h"
 #include "engine/variable_commands.h"
@@ -13,8 +15,10 @@
 #include "platform/fake/fake_backend.h"
 #include "platform/messages.h"
 #include "platform/window.h"
+#include "tests/engine/file_writes.h"
 #include "tests/engine/fake_scene.h"
 #include "tests/engine/script_test_util.h"
+#include "tests/support/test_support.h"
 
 using kvtest::Sj;
 
@@ -22,7 +26,12 @@ namespace {
 
 class CommandsTest : public testing::Test {
  protected:
-  void SetUp() override { eng.Reset(); }
+  void SetUp() override {
+    pl::SetProgramFolder(dir.path());
+    ASSERT_TRUE(savefile::EnsureSaveFolder("K:"));
+    eng.Reset();
+  }
+  void TearDown() override { pl::SetProgramFolder(""); }
 
   // Runs each line in turn as the current line of the root frame.
   void Lines(std::initializer_list<std::string> lines) {
@@ -41,6 +50,7 @@ class CommandsTest : public testing::Test {
   }
 
   pl::FakeBackend fake;
+  kvtest::TempDir dir;
   kvtest::FakeScene scene;
   CScriptEngine eng{&scene};
 };
@@ -104,18 +114,23 @@ TEST_F(CommandsTest, Debug) {
 }
 
 TEST_F(CommandsTest, Globals) {
+  kvtest::FileWrites globalSaves(kGlobalFileName);
   Lines({"global(%seen,5)"});
   EXPECT_EQ(Reg().nValue, -1);  // new
-  EXPECT_EQ(scene.globalSaves, 1);
+  EXPECT_EQ(globalSaves.Count(), 1);
   ASSERT_NE(eng.m_Globals.Find("seen"), nullptr);
   EXPECT_EQ(eng.m_Globals.Find("seen")->nValue, 5);
   Lines({"global(%seen,8)"});
   EXPECT_EQ(Reg().nValue, 5);  // the previous value
   EXPECT_EQ(eng.m_Globals.Find("seen")->nValue, 8);
+  ValueList stored;
+  ASSERT_EQ(LoadGlobalFile("K:", stored), 1);
+  ASSERT_NE(stored.Find("seen"), nullptr);
+  EXPECT_EQ(stored.Find("seen")->nValue, 8);
   Lines({"global(%seen,-1)", "global(%other,-1)"});
   EXPECT_EQ(Reg().nValue, -1);
   EXPECT_EQ(eng.m_Globals.Find("other"), nullptr);  // -1 only reads
-  EXPECT_EQ(scene.globalSaves, 2);
+  EXPECT_EQ(globalSaves.Count(), 2);
   EXPECT_EQ(eng.m_Globals.Find("seen")->nValue, 8);
 
   // Declared again with another sigil: the type changes with the value.

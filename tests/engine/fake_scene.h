@@ -1,8 +1,7 @@
-// A recording stand-in for the scene, the read marks and the settings
-// files, for the interpreter's tests and fuzz target.
+// A recording stand-in for the scene, for the interpreter's tests and fuzz
+// target.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +26,6 @@ class FakeScene : public IScriptScene {
   bool continued = false;
   std::vector<std::string> backlog;
   std::vector<std::vector<std::string>> choiceLists;
-  int readMarks = 0, globalSaves = 0;
   std::vector<std::int32_t> fontSizes;
   std::int32_t advance = 22;
 
@@ -70,19 +68,10 @@ class FakeScene : public IScriptScene {
     Wait(PND_SLCT);
     return true;
   }
-  void UpdateReadMark() override {
-    ++readMarks;
-    if (onReadMark) onReadMark();
-  }
-  void SaveGlobalFile() override { ++globalSaves; }
   std::int32_t SetScreenFont(std::int32_t size) override {
     fontSizes.push_back(size);
     return advance;
   }
-
-  // Called on every read-mark update (the interpreter updates it once at
-  // the start of every line).
-  std::function<void()> onReadMark;
 };
 
 }  // namespace kvtest

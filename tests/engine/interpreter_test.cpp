@@ -5,6 +5,7 @@
 
 #include "engine/script_engine.h"
 #include "engine/script_loader.h"
+#include "framework/script_fault.h"
 #include "platform/fake/fake_backend.h"
 #include "platform/file.h"
 #include "tests/engine/fake_scene.h"
@@ -21,12 +22,6 @@ class InterpreterTest : public testing::Test {
   void SetUp() override {
     pl::SetProgramFolder(dir.path());
     eng.Reset();
-    scene.onReadMark = [this] {
-      if (!stepStarted) return;
-      stepStarted = false;
-      const CScriptFrame& f = eng.DeepestFrame();
-      trace.push_back((&f == &eng.m_Root ? 0 : 1000) + f.m_nLine);
-    };
   }
   void TearDown() override { pl::SetProgramFolder(""); }
 
@@ -43,10 +38,16 @@ class InterpreterTest : public testing::Test {
     Continue(maxSteps);
   }
   void Continue(int maxSteps = 2000) {
-    for (int i = 0; i < maxSteps && !eng.m_bHalted && scene.pending == 0; ++i) {
-      stepStarted = true;
-      eng.ExecuteLine();
-    }
+    for (int i = 0; i < maxSteps && !eng.m_bHalted && scene.pending == 0; ++i) Step();
+  }
+  // One line, traced: the line a step runs is where its faults would be
+  // told; a step that runs none (a macro body's end) leaves no place.
+  void Step() {
+    const bool root = &eng.DeepestFrame() == &eng.m_Root;
+    SetRunningPlace({});
+    eng.ExecuteLine();
+    const int line = CurrentScriptPlace().line;
+    if (line != 0) trace.push_back((root ? 0 : 1000) + line);
   }
   std::int32_t Int(const std::string& name) {
     const ValueNode* v = eng.m_Root.m_Vars.Find(name);
@@ -68,13 +69,13 @@ class InterpreterTest : public testing::Test {
   kvtest::TempDir dir;
   kvtest::FakeScene scene;
   CScriptEngine eng{&scene};
-  bool stepStarted = false;
   std::vector<int> trace;
 };
 
 TEST_F(InterpreterTest, ControlFlowTraces) {
   // A block's closer found by a scan is not run itself: the frame stands on
-  // it and the next step runs the line after it.
+  // it and the next step runs the line after it. The trace counts lines of
+  // the file as written (a macro's definition keeps its lines there).
   struct Case {
     const char* what;
     std::vector<std::string> script;
@@ -123,7 +124,7 @@ TEST_F(InterpreterTest, ControlFlowTraces) {
       {"a macro call (its body starts after its first line)",
        {"::START", "^macro(\"INC\")", "#skipped", "%r+=100", "%r+=1", "^endm", "var(%r)", "INC", "INC", "%r+=10",
         "::END"},
-       {2, 3, 1002, 1003, 4, 1002, 1003, 5, 6}, 12},
+       {7, 8, 1005, 1006, 9, 1005, 1006, 10, 11}, 12},
   };
   for (const Case& c : cases) {
     trace.clear();
@@ -331,8 +332,7 @@ TEST_F(InterpreterTest, EngineStartRunsTheSecondLineAfterTheLabel) {
   eng.StartScript("START");
   EXPECT_EQ(eng.m_Root.m_strFile, "START");
   EXPECT_EQ(eng.m_strLabel, "START");
-  stepStarted = true;
-  eng.ExecuteLine();
+  Step();
   EXPECT_EQ(trace, (std::vector<int>{3}));
   EXPECT_EQ(Int("r"), 2);
 }

@@ -444,7 +444,7 @@ TEST_F(ReadMarkTest, StartAndShutdownOfTheEngineObject) {
     data.SaveAtShutdown(eng);
     pl::SetWriteFaultHook({});
     EXPECT_EQ(order, (std::vector<std::string>{"readal.dat.tmp", "system.dat.tmp"}));
-    ASSERT_EQ(SaveGlobalFile("K:", eng.m_Globals), 1);  // as the `global` command does
+    ASSERT_EQ(eng.SaveGlobalFile(), 1);  // as the `global` command does
   }
   CScriptEngine next;
   CSaveData data;
@@ -452,7 +452,7 @@ TEST_F(ReadMarkTest, StartAndShutdownOfTheEngineObject) {
   EXPECT_EQ(next.m_nTextSize, 26);
   ASSERT_NE(next.m_Globals.Find("seen"), nullptr);
   EXPECT_EQ(next.m_Globals.Find("seen")->nValue, 3);
-  EXPECT_EQ(data.m_ReadMarks.LineOf("START,START,"), 8);
+  EXPECT_EQ(next.m_ReadMarks.LineOf("START,START,"), 8);
   EXPECT_TRUE(Boxes().empty());
 }
 

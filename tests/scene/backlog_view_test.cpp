@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "app/kiv_base.h"
-#include "platform/menu.h"
 #include "sound/sound_request.h"
+#include "tests/scene/fake_scene_host.h"
 #include "tests/scene/input_harness.h"
 
 namespace {
 
+using kvtest::FakeSceneHost;
 using kvtest::InputTest;
 using kvtest::Sj;
 
@@ -34,13 +34,12 @@ class BacklogViewTest : public InputTest {
  protected:
   void SetUp() override {
     InputTest::SetUp();
-    menu = pl::LoadMenu(101);
-    SetMenuHandle(menu.get());
+    Presentation().m_pEngine = &engineHost;
     SetSoundRequestHost(&voices);
   }
   void TearDown() override {
     SetSoundRequestHost(nullptr);
-    SetMenuHandle(nullptr);
+    Presentation().m_pEngine = nullptr;
     InputTest::TearDown();
   }
   // Window 0 shown in `state`, and the backlog of two pages: "A", "B" (the
@@ -68,7 +67,7 @@ class BacklogViewTest : public InputTest {
     const ValueNode* p = BacklogView().CurrentPage();
     return BacklogView().IsOpen() && p ? p->text : std::string("closed");
   }
-  bool TitleGreyed() { return menu->FindItem(IDM_TITLE)->grayed; }
+  bool TitleGreyed() { return !engineHost.titleReturnAllowed; }
   void Arrows() {
     for (int i = 0; i < kHistoryImages; ++i) {
       CLayerImage& a = tables.m_HistoryImages[i];
@@ -80,7 +79,7 @@ class BacklogViewTest : public InputTest {
   // Strictly inside arrow i.
   void MouseOnArrow(int i) { MouseAt(700 + 40 * i + 15, 57); }
 
-  std::unique_ptr<pl::Menu> menu;
+  FakeSceneHost engineHost;
   VoiceHost voices;
 };
 

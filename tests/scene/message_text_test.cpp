@@ -139,10 +139,13 @@ TEST_F(MessageTextTest, SpeedThreeShowsTheLineAtOnceAndTheClickGoesOn) {
   settings.m_nTextSpeed = 3;
   // (Outside mode 2 consecutive text lines are one line: a label parts them.)
   Page({"あいう", ":a", "えお"});
-  const int marks = scene.readMarks;
+  // The read mark is handed on at the line's end: a list emptied after
+  // the line started holds its place again.
+  eng.m_ReadMarks.Clear(eng);
+  const std::string key = ReadMarkKey(eng.m_Root.m_strFile, eng.m_strLabel, eng.m_strLocalLabel);
+  ASSERT_EQ(eng.m_ReadMarks.LineOf(key), -1);
   text.ShowTextStep();
-  // The read mark is handed on at the line's end.
-  EXPECT_EQ(scene.readMarks, marks + 1);
+  EXPECT_EQ(eng.m_ReadMarks.LineOf(key), eng.m_Root.m_nLine);
   EXPECT_EQ(LitCount(), 3);
   EXPECT_EQ(Scene().m_nPendingState, PND_PROMPT_PAGE);
   // Run mode 2 for the page, back to 1 at the wait.

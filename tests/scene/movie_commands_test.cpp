@@ -9,8 +9,10 @@
 
 #include "framework/globals.h"
 #include "scene/pending.h"
+#include "scene/presentation.h"
 #include "scene/sound_commands.h"
 #include "sound/movie_player.h"
+#include "tests/scene/fake_scene_host.h"
 #include "tests/scene/scene_harness.h"
 
 namespace {
@@ -19,31 +21,33 @@ struct Launch {
   std::string path;
   std::int32_t x, y;
 };
-std::vector<Launch>& Launches() {
-  static std::vector<Launch> l;
-  return l;
-}
-void RecordLaunch(const std::string& path, std::int32_t x, std::int32_t y) {
-  Launches().push_back({path, x, y});
-  // The movie screen blocks while it plays: the script must not have run
-  // on meanwhile.
-  EXPECT_EQ(Scene().m_nPendingState, 0u);
-}
+
+// The engine object's movie screen, recorded.
+class MovieHost : public kvtest::FakeSceneHost {
+ public:
+  void PlayMovie(const std::string& path, std::int32_t x, std::int32_t y) override {
+    launches.push_back({path, x, y});
+    // The movie screen blocks while it plays: the script must not have run
+    // on meanwhile.
+    EXPECT_EQ(Scene().m_nPendingState, 0u);
+  }
+  std::vector<Launch> launches;
+};
 
 class MovieCommandsTest : public kvtest::SceneScriptTest {
  protected:
   void SetUp() override {
     SceneScriptTest::SetUp();
     InstallSoundCommands(eng);
-    SetMovieLauncher(&RecordLaunch);
-    Launches().clear();
+    Presentation().m_pEngine = &movies;
   }
   void TearDown() override {
     StopAvi();
-    SetMovieLauncher(nullptr);
+    Presentation().m_pEngine = nullptr;
     SetSoundRequestHost(nullptr);
     SceneScriptTest::TearDown();
   }
+  MovieHost movies;
 };
 
 TEST_F(MovieCommandsTest, MovieNamesItsFileUnderMovieAndTheScriptGoesOn) {
@@ -59,14 +63,14 @@ TEST_F(MovieCommandsTest, MovieNamesItsFileUnderMovieAndTheScriptGoesOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    Launches().clear();
+    movies.launches.clear();
     // The line after the movie runs too: the second launch shows it.
     Run({"::START", c.line, "movie(\"next\",1,2)"});
-    ASSERT_EQ(Launches().size(), 2u);
-    EXPECT_EQ(Launches()[0].path, c.path);
-    EXPECT_EQ(Launches()[0].x, c.x);
-    EXPECT_EQ(Launches()[0].y, c.y);
-    EXPECT_EQ(Launches()[1].path, "K:\\movie\\next.mpg");
+    ASSERT_EQ(movies.launches.size(), 2u);
+    EXPECT_EQ(movies.launches[0].path, c.path);
+    EXPECT_EQ(movies.launches[0].x, c.x);
+    EXPECT_EQ(movies.launches[0].y, c.y);
+    EXPECT_EQ(movies.launches[1].path, "K:\\movie\\next.mpg");
   }
   EXPECT_TRUE(TakeBoxes().empty());
 }
@@ -92,14 +96,14 @@ TEST_F(MovieCommandsTest, AviMakesTheScriptWaitWhileItPlaysAndReportsOneThatCann
     const std::vector<std::string> boxes = TakeBoxes();
     if (c.plays) {
       EXPECT_EQ(Scene().m_nPendingState, static_cast<std::uint32_t>(PND_MOVIE));
-      EXPECT_TRUE(Launches().empty()) << "the script waits at the avi line";
+      EXPECT_TRUE(movies.launches.empty()) << "the script waits at the avi line";
       EXPECT_TRUE(boxes.empty()) << boxes[0];
     } else {
       EXPECT_NE(Scene().m_nPendingState, static_cast<std::uint32_t>(PND_MOVIE));
-      EXPECT_EQ(Launches().size(), 1u) << "the script went on";
+      EXPECT_EQ(movies.launches.size(), 1u) << "the script went on";
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_NE(boxes[0].find("missing.avi"), std::string::npos) << boxes[0];
-      Launches().clear();
+      movies.launches.clear();
     }
   }
   StopAvi();

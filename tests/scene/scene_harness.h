@@ -59,7 +59,7 @@ class SceneScriptTest : public testing::Test {
  protected:
   void SetUp() override {
     ResetProcessState(dir.path());
-    ASSERT_EQ(RunCommand("mkdir -p " + dir / "GRP" + " " + dir / "txt"), 0);
+    ASSERT_EQ(RunCommand("mkdir -p " + dir / "GRP" + " " + dir / "txt" + " " + dir / "save"), 0);
     eng.Reset();
     SetObjectTables(&tables);
     InstallObjectCommands(eng);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/input.h"
+#include "engine/global_file.h"
 #include "graphics/blit.h"
 #include "graphics/layer_draw.h"
 #include "graphics/weather.h"
 #include "platform/window.h"
 #include "scene/pending.h"
+#include "tests/engine/file_writes.h"
 #include "tests/scene/effects_harness.h"
 
 namespace {
@@ -111,6 +113,7 @@ TEST_F(ShowCommandsTest, HidingWithAnAnimatedPictureShownKeepsTheOldPicture) {
 }
 
 TEST_F(ShowCommandsTest, BgonAndCgonPutUpTheBackground) {
+  kvtest::FileWrites globalSaves(kGlobalFileName);
   Picture("bg", 1024, 600);
   Picture("cg01", 1024, 600);
   RunWith({"fill(1,2,3)", "mono(2)", "bgon(\"bg\",4,5)"});
@@ -126,7 +129,7 @@ TEST_F(ShowCommandsTest, BgonAndCgonPutUpTheBackground) {
   ApplyTone(yellow.data(), 1, 3);
   EXPECT_EQ(Sprite(0).m_Pixels[0], yellow[0]);
   EXPECT_NE(yellow[0], 0xFF808080u);
-  EXPECT_EQ(scene.globalSaves, 0);
+  EXPECT_EQ(globalSaves.Count(), 0);
   // The background keeps its stacked-state count through a new picture.
   Sprite(0).m_nRowsLessOne = 1;
 
@@ -136,11 +139,11 @@ TEST_F(ShowCommandsTest, BgonAndCgonPutUpTheBackground) {
   const ValueNode* seen = eng.m_Globals.Find("cg01");
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(seen->type, '%');
-  EXPECT_EQ(scene.globalSaves, 1);
+  EXPECT_EQ(globalSaves.Count(), 1);
   // A picture that is missing is not counted as seen.
   More({"cgon(\"cg99\",0,0)"});
   EXPECT_EQ(eng.m_Globals.Find("cg99"), nullptr);
-  EXPECT_EQ(scene.globalSaves, 1);
+  EXPECT_EQ(globalSaves.Count(), 1);
   More({"cgoff()"});
   EXPECT_EQ(Sprite(0).m_szName[0], '\0');
 }

@@ -4,6 +4,7 @@
 // voice rule while skipping, the mouths, and the memos through a saved slot.
 #include <gtest/gtest.h>
 
+#include "engine/read_mark_file.h"
 #include "engine/save_slot.h"
 #include "engine/save_slot_format.h"
 #include "engine/settings_record.h"
@@ -235,18 +236,22 @@ TEST_P(VoiceRule, CvonPlaysByRunModeAndReadMark) {
   const VoiceCase& c = GetParam();
   Sound("cv", "aa01.wav");
   settings.m_bSkipReadOnly = c.skipReadOnly;
-  ValueList marks;
   Scene().m_nRunMode = c.runMode;
-  // The script's line numbers are small; the mark says how far the player
-  // has read this section before.
-  ValueNode* node = c.mark >= 0 ? marks.AddInt("START,START,", c.mark) : nullptr;
-  eng.m_Root.m_pReadMark = node;
+  // The script's line numbers are small; the mark, read from the read-mark
+  // file of an earlier run, says how far the player has read this section.
+  if (c.mark >= 0) {
+    ValueList marks;
+    marks.AddInt("START,START,", c.mark);
+    const std::vector<std::uint8_t> bytes = EncodeReadMarkFile(marks);
+    ASSERT_TRUE(kvtest::WriteFile(dir / ("save/" + std::string(kReadMarkFileName)),
+                                  std::string(bytes.begin(), bytes.end())));
+    ASSERT_EQ(eng.m_ReadMarks.Load(eng, "K:"), 1);
+  }
   Run({"::START", "cvon(\"aa01\")"});
   EXPECT_EQ(!Busy().empty(), c.plays);
   if (c.plays) {
     EXPECT_EQ(Name(2), "aa01.wav");
   }
-  eng.m_Root.m_pReadMark = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_host.h"
+#include "app/main_menu.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "tests/e2e/scene_script_fixture.h"

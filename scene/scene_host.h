@@ -1,26 +1,18 @@
-// What the scene asks of the running engine object: the blocking loops of
-// its commands, one pump-and-pace pass, the sound archives, the read marks
-// and the screens its window buttons open. The engine object implements it;
-// the scene reaches it through the presentation words (null when a test
-// runs the scene without the engine object).
+// What the scene asks of the running engine object above it, its one road
+// up: the blocking loops of its commands, one pump-and-pace pass, the sound
+// archives, the screens its window buttons open, the movie screen, the
+// title item of the main menu and the next script line. The engine object
+// implements it; the scene reaches it through the presentation words (null
+// when a test runs the scene without the engine object).
 #pragma once
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 class CArc;
 
-// The main window's menu (a resource) and its commands.
-inline constexpr int kMainMenu = 101;
-enum : std::uint32_t {
-  IDM_VERSION = 111,
-  IDM_TITLE = 112,
-  IDM_EXIT = 113,
-  IDM_HOMEPAGE = 33001,
-};
-
-class IEngineHost {
+class ISceneHost {
  public:
-  virtual ~IEngineHost() = default;
+  virtual ~ISceneHost() = default;
 
   // A script command's own blocking loop runs between these (a return to
   // the title chosen meanwhile waits until the last such loop has ended).
@@ -34,8 +26,9 @@ class IEngineHost {
   virtual CArc& EffectArchive() = 0;
   virtual CArc& VoiceArchive() = 0;
 
-  // The highest read line recorded for the read-mark key, -1 when none.
-  virtual std::int32_t ReadMarkLine(std::string_view key) = 0;
+  // Whether the player may choose the return to the title now (not while
+  // the backlog is open).
+  virtual void AllowTitleReturn(bool allowed) = 0;
 
   // The screens and slots the window buttons reach: 0 when nothing
   // opened or nothing was done.
@@ -44,6 +37,9 @@ class IEngineHost {
   virtual int RunConfigMode() = 0;
   virtual int QuickSave() = 0;
   virtual int QuickLoad() = 0;
+  // The `movie` command's blocking movie screen: the movie's game path and
+  // where its picture goes.
+  virtual void PlayMovie(const std::string& path, std::int32_t x, std::int32_t y) = 0;
 
   // One line of the story, when nothing is pending (the wait driver's last
   // step): the interpreter's, or the end of a game without its story.
