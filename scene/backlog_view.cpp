@@ -6,6 +6,7 @@
 #include "engine/value_node.h"
 #include "framework/globals.h"
 #include "framework/key_manager.h"
+#include "framework/script_fault.h"
 #include "framework/sjis.h"
 #include "graphics/layer_draw.h"
 #include "graphics/virtual_screen.h"
@@ -334,7 +335,12 @@ void CBacklogView::Click(int x, int y) {
   for (ValueNode* r = page; r; r = r->next) {
     if (!IsRecord(r)) continue;
     const std::string voice = BacklogVoiceName(*r);
-    if (!voice.empty() && RecordHolds(*r, t->m_History, x, y)) PlaySoundByKind(1, voice, "cv", 0);
+    if (!voice.empty() && RecordHolds(*r, t->m_History, x, y)) {
+      // The player asks for it again, no script line: a missing voice is
+      // told at none.
+      const NoScriptPlace replay;
+      PlaySoundByKind(1, voice, "cv", 0);
+    }
     if (EndsBacklogPage(*r)) break;
   }
 }

@@ -6,13 +6,16 @@
 // lines they are); the boxes keep their own texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/file.h"
+#include "scene/wait_word.h"
 #include "screens/bgm_mode.h"
 #include "platform/text.h"
+#include "tests/e2e/sample_window.h"
 #include "tests/e2e/scene_script_fixture.h"
 
 namespace {
@@ -240,6 +243,58 @@ TEST_F(ScriptFaultPlace, AMusicRoomTracksMissingFileNamesNoLine) {
   EXPECT_NE(("\n" + err).find("\n[警告] 「 bgm01 」　サウンドファイルオープンに失敗しました。\n"), std::string::npos)
       << "the missing track is told: " << err << Texts(fake.boxes);
   EXPECT_EQ(PlacedLines(err), std::vector<std::string>{}) << err;
+}
+
+// A voice played again by a click on its backlog record was asked for by
+// the player, not by a script line: its fault is told at no line, while
+// the same voice missing at its own line is told there.
+TEST_F(ScriptFaultPlace, ABacklogVoiceReplayedNamesNoLine) {
+  std::vector<std::string> lines = {"::START", "", "mode(1)", "fnt(24,0xFFFFFF,0,0)", "wnd(1)"};
+  for (const std::string& l : kvtest::SampleWindow::Lines(nullptr)) lines.push_back(l);
+  lines.insert(lines.end(), {"wbl(1,1024,600)", "wbl(2,0,0)", "wbl(4,80,76,8,1,0,30)", "fill(0,0,0)", "ud(0)",
+                             "wndon(0)", "cvon(\"nocv\")", "[ミナ]「こえのないこえ。」", "wait(100000)",
+                             "::END"});
+  // The line that plays the voice, counted from 1.
+  const int voiceLine = static_cast<int>(std::find(lines.begin(), lines.end(), "cvon(\"nocv\")") - lines.begin()) + 1;
+  startScript = Lines(lines);
+  // The game's voice archive, which holds another voice than the line's.
+  const std::string wav = folder / "other.wav";
+  ASSERT_EQ(kvtest::RunCommand(kvtest::ToolPath("gensound") + " wav '" + wav + "' --seconds 0.1"), 0);
+  ASSERT_EQ(kvtest::RunCommand(kvtest::ToolPath("aospack") + " '" + (folder / "CV.AOS") + "' 'other.wav=" + wav + "'"), 0);
+  // The record's text row in the backlog: its name stands on the row above.
+  static constexpr pl::Point kRecord{200, 76 + 32 + 12};
+  int step = 0;
+  bool replayed = false;
+  onPump = [&](int count) {
+    if (!Engine() || step == 4) return;
+    if (step == 0 && AtClickWait()) {
+      step = 1;
+      fake.InjectWheel(1);
+    } else if (step == 1 && BacklogOpen()) {
+      step = 2;
+      fake.InjectMouseMove(kRecord);
+      At(40, [this] { fake.InjectMouseButton(pl::MOUSE_LEFT, true, kRecord); });
+      At(43, [this] { fake.InjectMouseButton(pl::MOUSE_LEFT, false, kRecord); });
+      At(120, [&step] { step = 3; });
+    } else if (step == 3 || count == 5000) {
+      replayed = step == 3;
+      step = 4;
+      QuitYes();
+    }
+  };
+  testing::internal::CaptureStderr();
+  Run();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_TRUE(replayed) << "the backlog did not open (step " << step << "): " << err << Texts(fake.boxes);
+  const std::string told = "[警告] 「 nocv 」　サウンドファイルオープンに失敗しました。";
+  std::vector<std::string> all;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(pl::Cp932ToUtf8(pl::Utf8ToCp932(told))) != std::string::npos) all.push_back(line);
+  ASSERT_EQ(all.size(), 2u) << "the voice is told at its line and at its replay: " << err;
+  EXPECT_EQ(all[0], "START:" + std::to_string(voiceLine) + ": " + told) << err;
+  EXPECT_EQ(all[1], told) << "the replay names no line: " << err;
 }
 
 }  // namespace
