@@ -69,6 +69,7 @@ struct SceneState {
   // The wait word: read and written through scene/wait_word.h only.
   std::uint32_t m_nPendingState = 0;
   std::int32_t m_nRunMode{RUN_NORMAL};
+  bool m_bSkipKeyHeld = false;  // Ctrl is down (pressed, not yet released), whether or not it skips
   PendingOp m_Ops[8];
   std::int32_t m_bStepReady = 0;
   FrameHookFn m_pfnFrameHook = nullptr;

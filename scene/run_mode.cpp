@@ -4,8 +4,7 @@
 
 namespace {
 std::int32_t& Mode() { return Scene().m_nRunMode; }
-// Ctrl is held (pressed and not yet released), whether or not it skips.
-bool g_bSkipKeyHeld = false;
+bool& SkipKeyHeld() { return Scene().m_bSkipKeyHeld; }
 }  // namespace
 
 bool IsSkipping() { return Mode() == RUN_SKIPHELD || Mode() == RUN_SKIP; }
@@ -23,7 +22,7 @@ void SetSkipEnabled(bool on) {
     Mode() = RUN_NOSKIP;
     return;
   }
-  Mode() = g_bSkipKeyHeld && !SkipAllowed() ? RUN_SKIPHELD : RUN_NORMAL;
+  Mode() = SkipKeyHeld() && !SkipAllowed() ? RUN_SKIPHELD : RUN_NORMAL;
 }
 
 void ShowRestOfPage() {
@@ -43,14 +42,14 @@ void EndFastRunKeepingCtrl() {
 }
 
 bool HoldSkip() {
-  g_bSkipKeyHeld = true;
+  SkipKeyHeld() = true;
   if (!SkipAllowed()) return false;
   Mode() = RUN_SKIPHELD;
   return true;
 }
 
 void ReleaseHeldSkip() {
-  g_bSkipKeyHeld = false;
+  SkipKeyHeld() = false;
   if (Mode() == RUN_SKIPHELD) Mode() = RUN_NORMAL;
 }
 
