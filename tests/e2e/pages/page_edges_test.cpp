@@ -103,23 +103,13 @@ struct PageEdges : kvtest::PlayDriver {
     lines = StartLines(body);
     ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", Script(lines)));
   }
-  // The two click-wait cursors blink: their places are left out of a
-  // compare.
-  std::vector<Rect> Cursors() {
-    const CTextWindow* w = Engine()->Tables().CurrentWindow();
-    if (!w) return {};
-    return {{w->m_nX + w->m_nPromptCursorX - 4, w->m_nY + w->m_nPromptCursorY - 4, 40, 40},
-            {w->m_nX + w->m_nPageCursorX - 4, w->m_nY + w->m_nPageCursorY - 4, 40, 40}};
-  }
+  // As the driver's look, with the pointer off the window's buttons.
   void Look(const std::string& what, std::function<bool()> ready, Picture* out, std::vector<Rect>* cursors = nullptr) {
     Do(what + " (pointer away)", ready, [this] { Move(kAway); });
     DoSettled(what, std::move(ready), [this, out, cursors] {
       *out = Presented();
       if (cursors) *cursors = Cursors();
     }, 30);
-  }
-  std::function<bool()> WaitOn(const char* utf8) {
-    return [this, utf8] { return ClickWait() && PageHas(utf8); };
   }
   bool MidLineWait() {
     return Engine() && !ScreenOpen() && State() == PND_PROMPT_PAGE && Scene().m_Ops[0].code == kTextRevealOp;

@@ -127,24 +127,6 @@ struct PageShapes : kvtest::PlayDriver, ::testing::WithParamInterface<Shape> {
   std::function<bool()> AtText(const char* utf8) {
     return [this, utf8] { return ClickWait() && PageHas(utf8); };
   }
-  // The two click-wait cursors blink: their places are left out of a
-  // compare.
-  std::vector<Rect> Cursors() {
-    const CTextWindow* w = Engine()->Tables().CurrentWindow();
-    if (!w) return {};
-    return {{w->m_nX + w->m_nPromptCursorX - 4, w->m_nY + w->m_nPromptCursorY - 4, 40, 40},
-            {w->m_nX + w->m_nPageCursorX - 4, w->m_nY + w->m_nPageCursorY - 4, 40, 40}};
-  }
-  void Look(const std::string& what, std::function<bool()> ready, Picture* out, std::vector<Rect>* cursors = nullptr) {
-    Do(what + " (pointer at rest)", ready, [this] { Move(kRest); });
-    DoSettled(what, std::move(ready), [this, out, cursors] {
-      *out = Presented();
-      if (cursors) *cursors = Cursors();
-    }, 30);
-  }
-  void ClickOn(const std::string& what, std::function<bool()> ready) {
-    DoSettled(what, std::move(ready), [this] { Click(kTextArea); }, 10);
-  }
   // Where a click on each record of the backlog's page lands: the
   // records after the last one that ends an earlier page.
   std::vector<pl::Point> RecordPoints() {
