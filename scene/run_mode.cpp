@@ -16,13 +16,15 @@ bool PlayerReadsEachLine(std::int32_t textSpeed) { return PlayerReads() && textS
 void ResetRunMode() { Mode() = RUN_NORMAL; }
 
 // Ctrl held across the script's disabled stretch skips again as soon as
-// the script allows it: the player never let go.
+// the script allows it, and a held skip the script allowed all along goes
+// on: the player never let go.
 void SetSkipEnabled(bool on) {
   if (!on) {
     Mode() = RUN_NOSKIP;
     return;
   }
-  Mode() = SkipKeyHeld() && !SkipAllowed() ? RUN_SKIPHELD : RUN_NORMAL;
+  const bool heldSkip = Mode() == RUN_NOSKIP || Mode() == RUN_SKIPHELD;
+  Mode() = SkipKeyHeld() && heldSkip ? RUN_SKIPHELD : RUN_NORMAL;
 }
 
 void ShowRestOfPage() {

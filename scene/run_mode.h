@@ -36,13 +36,15 @@ bool PlayerReadsEachLine(std::int32_t textSpeed);
 //
 //   writer                   NOSKIP  PAGE  SKIPHELD  SKIP
 //   ResetRunMode               x      x       x       x
-//   SetSkipEnabled(true)       x      x       x       x
+//   SetSkipEnabled(true)       x*     x       x*      x
 //   EndFastRun                 -      x       x       x
 //   EndFastRunKeepingCtrl      -      x       -       x
 //   StopSkipping               -      -       x       x
 //   EndPageAtOnce              -      x       -       -
 //   ReleaseHeldSkip            -      -       x       -
 //   EndSkipMode                -      -       -       x
+//
+// * while Ctrl is held, these become (or stay) SKIPHELD instead.
 //
 // Normal reading, as a start and the return to the title leave it.
 void ResetRunMode();

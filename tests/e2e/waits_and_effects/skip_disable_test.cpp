@@ -135,3 +135,64 @@ TEST_F(SkipDisabled, HeldCtrlDoesNotPassAPageOrLineAfterTheFirstClick) {
 }
 
 }  // namespace
+
+// The other side of the rule: Ctrl held where the script never disabled
+// skipping. A `skipenable()` the story passes meanwhile leaves the held
+// skip running, and pages go by without a click until `skipdisable()`.
+struct SkipEnabledUnderCtrl : SkipDisabled {};
+
+TEST_F(SkipEnabledUnderCtrl, AnEnableThatEndsNoDisabledStretchLeavesHeldCtrlSkipping) {
+  CSettings settings = FactorySettings();
+  settings.m_bSkipReadOnly = 0;  // the pages are unread
+  WriteSettings(settings);
+  startScript = pl::Utf8ToCp932(Script({
+      "mode(1)",
+      "fnt(24,0xFFFFFF,0,0)",
+      "wnd(1)",
+      "wnd(0,2,100,400)",
+      "wnd(0,1,600,150)",
+      "wnd(0,4,10,8,4,0,3,20)",
+      "var(%page)",
+      "%page=1",
+      "[]一ページ目の文\\f",
+      "skipenable()",
+      "%page=2",
+      "[]二ページ目の文\\f",
+      "%page=3",
+      "[]三ページ目の文\\f",
+      "skipdisable()",
+      "%page=4",
+      "[]四ページ目の文\\f",
+  }));
+  enum { kAwaitFirst, kHolding, kDone } phase = kAwaitFirst;
+  int at = 0;
+  std::int32_t pageWhileHeld = -1;
+  std::uint32_t stateWhileHeld = 0;
+  onPump = [&](int count) {
+    const std::uint32_t state = Scene().m_nPendingState;
+    switch (phase) {
+      case kAwaitFirst:
+        if (state == PND_FPROMPT && Var("page") == 1) {
+          fake.InjectKey(pl::DIK_LCONTROL, true);
+          phase = kHolding;
+          at = count + 150;  // five seconds of frames
+        }
+        break;
+      case kHolding:
+        if (count < at) return;
+        pageWhileHeld = Var("page");
+        stateWhileHeld = state;
+        fake.InjectKey(pl::DIK_LCONTROL, false);
+        QuitYes();
+        phase = kDone;
+        break;
+      case kDone:
+        break;
+    }
+  };
+  Run();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(OtherBoxes().empty()) << Texts(fake.boxes);
+  EXPECT_EQ(pageWhileHeld, 4) << "Ctrl held went on past the skipenable to the disabled page";
+  EXPECT_EQ(stateWhileHeld, static_cast<std::uint32_t>(PND_FPROMPT)) << "the disabled page waits for its click";
+}
