@@ -117,7 +117,7 @@ class CKivBase : public IWinHook, public ISceneHost {
   int RunConfigMode() override;
   void RunHMode();
   // The movie screen with a movie file (a game path) at (x, y).
-  void PlayMovie(const std::string& path, std::int32_t x, std::int32_t y) override;
+  bool PlayMovie(const std::string& path, std::int32_t x, std::int32_t y) override;
   // Loads the quick slot after the confirmation question; 1 when a game was
   // loaded.
   int QuickLoad() override;

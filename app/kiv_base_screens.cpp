@@ -206,11 +206,12 @@ void CKivBase::RunHMode() {
   });
 }
 
-void CKivBase::PlayMovie(const std::string& path, std::int32_t x, std::int32_t y) {
+bool CKivBase::PlayMovie(const std::string& path, std::int32_t x, std::int32_t y) {
   m_MovieMode.m_pScreenRunning = &m_bScreenRunning;
   LaunchScreen(m_MovieMode, [&](IWinHookList* hooks, const ScreenDescriptor& shown, const ScreenDescriptor& back) {
     return m_MovieMode.Run(m_hWnd, hooks, shown, back, m_pKeyManager, path.c_str(), x, y);
   });
+  return !m_MovieMode.OpenFailed();
 }
 
 void CKivBase::RunBgmMode() {

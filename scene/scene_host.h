@@ -38,8 +38,9 @@ class ISceneHost {
   virtual int QuickSave() = 0;
   virtual int QuickLoad() = 0;
   // The `movie` command's blocking movie screen: the movie's game path and
-  // where its picture goes.
-  virtual void PlayMovie(const std::string& path, std::int32_t x, std::int32_t y) = 0;
+  // where its picture goes. False when the file could not be opened as a
+  // movie (the screen has shown its box).
+  virtual bool PlayMovie(const std::string& path, std::int32_t x, std::int32_t y) = 0;
 
   // One line of the story, when nothing is pending (the wait driver's last
   // step): the interpreter's, or the end of a game without its story.

@@ -268,9 +268,13 @@ void StopAviMovie() {
 void CmdMovie(CScriptEngine& eng, CScriptFrame&) {
   const std::string path = MoviePath(eng.m_strProgramFolder, ScriptArgText(eng, 1));
   // The movie screen shows the box of a movie it cannot open.
-  if (!pl::FileExists(path)) MovieFault(eng.m_strProgramFolder, path, false);
+  const bool found = pl::FileExists(path);
+  if (!found) MovieFault(eng.m_strProgramFolder, path, false);
   // Without the engine object there is no movie screen: nothing plays.
-  if (ISceneHost* host = Presentation().m_pEngine) host->PlayMovie(path, ScriptArgInt(eng, 2), ScriptArgInt(eng, 3));
+  ISceneHost* host = Presentation().m_pEngine;
+  if (host && !host->PlayMovie(path, ScriptArgInt(eng, 2), ScriptArgInt(eng, 3)) && found) {
+    MovieFault(eng.m_strProgramFolder, path, false);
+  }
 }
 
 // ---------------------------------------------------------------- install

@@ -43,6 +43,7 @@ int CMovieMode::Run(pl::Window* owner, IWinHookList* hooks, const ScreenDescript
   m_nX = x;
   m_nY = y;
   m_bStopsVoice = true;
+  m_bOpenFailed = false;
   return RunFrame(owner, screen, keys, hooks);
 }
 
@@ -83,6 +84,7 @@ void CMovieMode::Enter() {
   m_Player.SetPos(m_nX, m_nY);
   if (m_Player.Open(m_strPath.c_str()) == -1) {
     // The player has shown why.
+    m_bOpenFailed = true;
     m_bLoop = 0;
     m_nResult = -1;
     return;

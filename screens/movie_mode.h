@@ -37,6 +37,9 @@ class CMovieMode : public IProgMode {
   // Closes the movie and parks the player's thread.
   void Stop();
 
+  // The last run's movie could not be opened (the player has shown why).
+  bool OpenFailed() const { return m_bOpenFailed; }
+
   CDirectShow& Player() { return m_Player; }
   // Where the movie's picture goes on the screen, clipped to it; empty
   // while no movie is shown.
@@ -64,4 +67,5 @@ class CMovieMode : public IProgMode {
   std::int32_t m_nWasRunning = 0;
   int m_nX = 0, m_nY = 0;
   bool m_bPlayerStarted = false;
+  bool m_bOpenFailed = false;
 };

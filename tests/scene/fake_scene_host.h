@@ -21,7 +21,7 @@ class FakeSceneHost : public ISceneHost {
   int RunConfigMode() override { return 0; }
   int QuickSave() override { return 0; }
   int QuickLoad() override { return 0; }
-  void PlayMovie(const std::string&, std::int32_t, std::int32_t) override {}
+  bool PlayMovie(const std::string&, std::int32_t, std::int32_t) override { return true; }
   void RunScriptLine() override {}
 
   // The title item as the engine object would show it; it starts chosen-able.

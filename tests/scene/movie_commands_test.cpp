@@ -25,11 +25,12 @@ struct Launch {
 // The engine object's movie screen, recorded.
 class MovieHost : public kvtest::FakeSceneHost {
  public:
-  void PlayMovie(const std::string& path, std::int32_t x, std::int32_t y) override {
+  bool PlayMovie(const std::string& path, std::int32_t x, std::int32_t y) override {
     launches.push_back({path, x, y});
     // The movie screen blocks while it plays: the script must not have run
     // on meanwhile.
     EXPECT_EQ(Scene().m_nPendingState, 0u);
+    return true;
   }
   std::vector<Launch> launches;
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,8 +68,11 @@ TEST_F(ScriptFaultPlace, EachFaultIsWrittenWithItsScriptAndPhysicalLine) {
   });
   ASSERT_TRUE(kvtest::WriteFile(folder / "txt/SUB.TXT",
                                 Lines({"::START", "", "# sub", "nope(2)", "%done==1", "spr(1)", "bgon(\"nothere\",0,0)",
-                                       "seon(\"nosound\",0,0)", "avi(\"nomovie\")", "movie(\"nofilm\",0,0)", "^ret",
-                                       "::END"})));
+                                       "seon(\"nosound\",0,0)", "avi(\"nomovie\")", "movie(\"nofilm\",0,0)",
+                                       "movie(\"badfilm\",0,0)", "^ret", "::END"})));
+  // A movie that is there but is no movie.
+  std::filesystem::create_directories(folder / "movie");
+  ASSERT_TRUE(kvtest::WriteFile(folder / "movie/badfilm.mpg", std::string(4096, 'x')));
   // The game's effects archive, which holds another sound than the one named.
   const std::string wav = folder / "other.wav";
   ASSERT_EQ(kvtest::RunCommand(kvtest::ToolPath("gensound") + " wav '" + wav + "' --seconds 0.1"), 0);
@@ -95,11 +99,12 @@ TEST_F(ScriptFaultPlace, EachFaultIsWrittenWithItsScriptAndPhysicalLine) {
       // A picture the script names that is not there.
       "SUB:7: [ファイルオープンエラー] 不正なグラフィック指定：nothere",
       // A sound the script names that its archive does not hold, and
-      // movies that are not there, named as the script names them (in the
-      // game's folder), under their box's caption.
+      // movies that are not there or cannot be played, named as the script
+      // names them (in the game's folder), under their box's caption.
       "SUB:8: [警告] 「 nosound 」　サウンドファイルオープンに失敗しました。",
       "SUB:9: [KIV] ムービーの読み込みエラーです。 nomovie.avi",
       "SUB:10: [KIV] ムービーの読み込みエラーです。 movie/nofilm.mpg",
+      "SUB:11: [KIV] ムービーの読み込みエラーです。 movie/badfilm.mpg",
       // The return from SUB loads START again, and its reading meets them again.
       "START:19: [表示文字列が不正です。] []ここに半角3",
       "START:20: [デバッグ] 名前表示指定が不正です。",
