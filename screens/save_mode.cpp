@@ -98,11 +98,7 @@ void CSaveMode::ReleaseRun() {
 }
 
 void CSaveMode::EndRun() {
-  if (Loaded()) {
-    StopVoiceCue();
-    m_pCtx->eng.m_bSaveEnabled = 1;
-    m_pCtx->eng.m_bLoadEnabled = 1;
-  }
+  if (Loaded()) StopVoiceCue();
   m_pCtx = nullptr;
 }
 

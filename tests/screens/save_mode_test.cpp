@@ -178,24 +178,40 @@ TEST_F(SaveModeTest, NoInThePanelSavesNothing) {
 }
 
 TEST_F(SaveModeTest, LoadingThroughTheScreenRestoresTheGame) {
-  ASSERT_EQ(SaveGame(ctx, 4, nullptr, 0, 0), 1);
-  eng.m_Root.m_Vars.Find("a")->nValue = 2;
-  eng.m_bSaveEnabled = eng.m_bLoadEnabled = 0;
-  MakePictures(SAVEMODE_LOAD);
-  std::vector<Step> s;
-  AddChoose(s, 4, true);
-  Play(std::move(s));
-  EXPECT_EQ(Run(SAVEMODE_LOAD, true), 5);
-  EXPECT_TRUE(AllPlayed());
-  EXPECT_EQ(VarA(), 1);
-  EXPECT_EQ(slotScene.finished, 1);
-  EXPECT_FALSE(slotScene.finishedQuick);
-  EXPECT_EQ(eng.m_bSaveEnabled, 1);
-  EXPECT_EQ(eng.m_bLoadEnabled, 1);
-  EXPECT_EQ(Cues(), std::vector<std::string>{SaveVoiceCues[screen.m_nCueRow][2]});
-  EXPECT_TRUE(Boxes().empty());
-  // The second surface received the load screen as it was at the load.
-  EXPECT_TRUE(Near(GetVirtualScreen(1)->Pixels()[10 * 1024 + 10], kPage));
+  // Saving and loading open again after a load as after a quick load: in
+  // mode 0, where the engine opens and closes them; any other mode leaves
+  // them as the script set them.
+  for (const std::int32_t mode : {0, 1}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    eng.m_nMode = mode;  // the slot keeps it
+    ASSERT_EQ(SaveGame(ctx, 4, nullptr, 0, 0), 1);
+    eng.m_Root.m_Vars.Find("a")->nValue = 2;
+    eng.m_bSaveEnabled = eng.m_bLoadEnabled = 0;
+    slotScene.finished = 0;
+    MakePictures(SAVEMODE_LOAD);
+    std::vector<Step> s;
+    AddChoose(s, 4, true);
+    Play(std::move(s));
+    EXPECT_EQ(Run(SAVEMODE_LOAD, true), 5);
+    EXPECT_TRUE(AllPlayed());
+    EXPECT_EQ(VarA(), 1);
+    EXPECT_EQ(slotScene.finished, 1);
+    EXPECT_FALSE(slotScene.finishedQuick);
+    const std::int32_t open = mode == 0 ? 1 : 0;
+    EXPECT_EQ(eng.m_bSaveEnabled, open);
+    EXPECT_EQ(eng.m_bLoadEnabled, open);
+    // The quick load's road gives the same.
+    eng.m_bSaveEnabled = eng.m_bLoadEnabled = 0;
+    SaveGameContext quick{eng, slotScene, marks, std::string()};
+    ASSERT_EQ(LoadGame(quick, 4, 0), 1);
+    EXPECT_EQ(eng.m_bSaveEnabled, open);
+    EXPECT_EQ(eng.m_bLoadEnabled, open);
+    EXPECT_TRUE(Boxes().empty());
+    if (mode != 0) continue;
+    EXPECT_EQ(Cues(), std::vector<std::string>{SaveVoiceCues[screen.m_nCueRow][2]});
+    // The second surface received the load screen as it was at the load.
+    EXPECT_TRUE(Near(GetVirtualScreen(1)->Pixels()[10 * 1024 + 10], kPage));
+  }
 }
 
 TEST_F(SaveModeTest, TheQuickSlotLoadsFromTheLoadScreensQuickBar) {
