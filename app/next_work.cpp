@@ -5,6 +5,7 @@
 #include "graphics/draw_rect.h"
 #include "scene/pending.h"
 #include "scene/render_tick.h"
+#include "scene/run_mode.h"
 #include "scene/wait_word.h"
 #include "sound/movie_player.h"
 #include "sound/sound_request.h"
@@ -16,7 +17,8 @@ constexpr std::uint32_t kPace = 1;
 
 // Work the frame step does at every pass while it lasts.
 bool SomethingMoves(const SceneState& s) {
-  if (s.m_pfnFrameHook != &RunWaitStates || s.m_nRunMode == RUN_PAGE || IsSkipping()) return true;
+  // A page shown at once, or skipping, runs on at the pace.
+  if (s.m_pfnFrameHook != &RunWaitStates || !PlayerReadsAtPace()) return true;
   for (const PendingOp& op : s.m_Ops)
     if (op.code != 0) return true;
   if (AviDeviceId() != 0) return true;
