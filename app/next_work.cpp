@@ -52,7 +52,7 @@ std::uint32_t MsUntilNextWork(std::uint32_t now, std::uint32_t lastRenderTick) {
       // is waited for.
       return kPace;
   }
-  const bool clickWait = state == PND_PROMPT_PAGE || state == PND_FPROMPT;
+  const bool clickWait = AtClickWait();
   if (clickWait && s.m_Auto.enabled == 1) {
     // Auto mode waits for the voice to end by looking at every step.
     if (s.m_Auto.advanceAtOnce == 1 || (s.m_pHost && s.m_pHost->IsVoicePlaying())) return kPace;

@@ -14,12 +14,6 @@ namespace {
 
 SpriteToneHook g_pToneHook = nullptr;
 
-// A picture the script names that is not there (or not a picture) is a
-// fault of the script: told at its line too.
-void ShowPictureBox(const std::string& what, const char* caption) {
-  ScriptBox(std::string(SJ("不正なグラフィック指定：")) + what, caption);
-}
-
 int KindOf(int variant, int keep8) {
   switch (variant) {
     case kAbmBmp24: return 24;
@@ -34,6 +28,10 @@ int KindOf(int variant, int keep8) {
 }
 
 }  // namespace
+
+void ShowPictureBox(const std::string& what, const char* caption) {
+  ScriptBox(std::string(SJ("不正なグラフィック指定：")) + what, caption);
+}
 
 void SetSpriteToneHook(SpriteToneHook hook) { g_pToneHook = hook; }
 

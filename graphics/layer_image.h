@@ -61,6 +61,9 @@ struct CLayerImage {
 // success; 0 after the loader's box (the record keeps its previous picture
 // and name).
 int LoadLayerImage(CLayerImage& record, const char* name, int callerKind, CArc* archive, int toneFlag, int keep8);
+// A picture the script names that is not there (or not a picture): a fault
+// of the script, its box (`caption`, naming `what`) told at its line too.
+void ShowPictureBox(const std::string& what, const char* caption);
 // The decode stage alone, from the bytes of a file (expanded when packed);
 // 0 when the picture is refused. Shows no box.
 int DecodeLayerImage(CLayerImage& record, ByteSpan file, int callerKind, int keep8, bool asBmp);

@@ -19,6 +19,7 @@
 #include "graphics/anti_font.h"
 #include "graphics/blit.h"
 #include "graphics/layer_draw.h"
+#include "graphics/layer_image.h"
 #include "graphics/picture_file.h"
 #include "platform/dialog.h"
 #include "platform/file.h"
@@ -176,10 +177,6 @@ void MakeViewableBmp(std::string& fileName, std::vector<std::uint8_t>& bytes) {
       sjis::EqualNoCase(std::string_view(fileName).substr(dot + 1), "abm")) {
     fileName.replace(dot + 1, 3, "bmp");
   }
-}
-
-void PictureBox(const std::string& what, const char* caption) {
-  ScriptBox(std::string(SJ("不正なグラフィック指定：")) + what, caption);
 }
 
 }  // namespace
@@ -546,7 +543,7 @@ void DrawShownGauges(VirtualScreen* layer) {
 int LoadBmpImage(const char* name, CArc* archive) {
   const std::string n = name ? name : "";
   if (n.empty()) {
-    PictureBox(n, SJ("ファイルオープンエラー"));
+    ShowPictureBox(n, SJ("ファイルオープンエラー"));
     return 0;
   }
   // The pictures a script shows, but never a packed one: the export is
@@ -556,11 +553,11 @@ int LoadBmpImage(const char* name, CArc* archive) {
   PictureFile picture;
   const int result = FindPictureFile(names, archive, &picture);
   if (result == kPictureUnreadable) {
-    PictureBox(pl::DisplayPath(picture.where), SJ("ファイルリードエラー"));
+    ShowPictureBox(pl::DisplayPath(picture.where), SJ("ファイルリードエラー"));
     return 0;
   }
   if (result != kPictureFound) {
-    PictureBox(n, SJ("ファイルオープンエラー"));
+    ShowPictureBox(n, SJ("ファイルオープンエラー"));
     return 0;
   }
   std::vector<std::uint8_t>& bytes = picture.bytes;
@@ -574,7 +571,7 @@ int LoadBmpImage(const char* name, CArc* archive) {
   if (slash != std::string::npos && (cut == std::string::npos || slash > cut)) cut = slash;
   const std::string fileName = cut == std::string::npos ? found : found.substr(cut + 1);
   if (fileName.empty() || fileName == "." || fileName == "..") {
-    PictureBox(n, SJ("ファイルオープンエラー"));
+    ShowPictureBox(n, SJ("ファイルオープンエラー"));
     return 0;
   }
   std::string exportName = fileName;

@@ -331,8 +331,9 @@ void CMessageText::PutText(CTextWindow& w, std::int32_t index, std::string_view 
   if (onPlate) {
     const int pitch = PitchX(TextPen::Of(w));
     const int off = static_cast<int>(static_cast<std::uint32_t>(m_Eng.m_nShadow) >> 24);
-    int x = w.m_nX + nw / 2 - pitch * static_cast<int>(name.size() / 2) / 2 - 6;
-    const int y = w.m_nY + nh / 2 - (off + m_Eng.m_nTextSize) / 2 - 14;
+    // Centred across the plate, and 7 pixels below its middle.
+    int x = r.x + nw / 2 - pitch * static_cast<int>(name.size() / 2) / 2;
+    const int y = r.y + nh / 2 - (off + m_Eng.m_nTextSize) / 2 + 7;
     const std::string buf(name);
     for (std::size_t i = 0; i < buf.size();) {
       const std::size_t n = sjis::CharLen(std::string_view(buf), i);
