@@ -506,7 +506,7 @@ void CSlotScene::FinishRestore(const SlotData& slot, bool quickSlot) {
   // player is the first page of the loaded one.
   m_Text.RestoreLoadedPage(slot.pageText, slot.voice, slot.pendingState);
   // Auto mode reads the loaded page for the time its characters take.
-  SetAutoDeadline(textscan::ReadingChars(slot.pageText, 0, true));
+  SetAutoDeadline(textscan::ReadingChars(m_Text.PageText(), 0, true));
   ComposeLoadedScene(slot);
   if (quickSlot) {
     VirtualScreen* shown = GetPresentedScreen();

@@ -254,7 +254,16 @@ ValueNode* CMessageText::DrawHistoryPage(ValueNode* first, int mouseX, int mouse
 }
 
 void CMessageText::RestoreLoadedPage(std::string_view page, std::string_view voice, std::uint32_t state) {
-  const PageReading read = ReadPage(page);
+  PageReading read = ReadPage(page);
+  std::string olderVoice;
+  if (!read.marked) {
+    // A page of an older save: its voice marks are neither drawn nor read
+    // as text; its one record takes the voice they named.
+    m_strPage = textscan::WithoutOlderVoiceMarks(m_strPage, &olderVoice);
+    read = ReadPage(textscan::WithoutOlderVoiceMarks(page, nullptr));
+    for (PageReading::Record& r : read.records)
+      if (r.voice.empty()) r.voice = olderVoice;
+  }
   m_bLineRead = m_pHost->IsCurrentLineRead();
   ClearBacklog();
   SetVoiceName({});

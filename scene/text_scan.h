@@ -255,6 +255,29 @@ inline std::string WithoutOwnMarks(std::string_view s) {
   return out;
 }
 
+// A page kept by a save of an earlier version ends each voiced line with
+// "\V" and the voice's name (up to 31 single-byte characters). That page
+// without those marks, so that no name is drawn, and the last voice they
+// named (empty when none).
+inline constexpr std::size_t kOlderVoiceNameMax = 31;
+inline std::string WithoutOlderVoiceMarks(std::string_view page, std::string* lastVoice) {
+  std::string out;
+  out.reserve(page.size());
+  for (std::size_t i = 0;;) {
+    const Token t = TokenAt(page, i, false);
+    if (t.kind == Tok::End) return out;
+    i = t.end;
+    if (t.kind == Tok::Escape && page[t.at] == '\\' && page[t.at + 1] == 'V') {
+      std::size_t j = i;
+      while (!AtEnd(page, j) && j - i < kOlderVoiceNameMax && CharBytes(page, j) == 1 && !IsEscapeByte(page[j])) ++j;
+      if (lastVoice) *lastVoice = std::string(page.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    out.append(page, t.at, t.end - t.at);
+  }
+}
+
 // Whether a line in the buffer is message text (it begins with a
 // double-byte character, "@", "[" or a backslash), as the interpreter
 // tells its line kinds.

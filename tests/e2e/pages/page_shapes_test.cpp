@@ -20,7 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/save_slot.h"
+#include "engine/save_slot_format.h"
 #include "scene/backlog_view.h"
+#include "scene/text_scan.h"
 #include "tests/e2e/play_driver.h"
 
 namespace {
@@ -267,3 +270,52 @@ TEST_F(PageShapes, ANameLeftOpenShowsNothingOfItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quick save of an earlier version kept the page with each voiced line
+// ended by "\V" and the voice's name. Loaded now, that page shows as it
+// was shown (no name drawn), and its record plays the voice.
+TEST_F(PageShapes, APageOfAnOlderSaveShowsNoVoiceNameAndKeepsItsVoice) {
+  ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT",
+                                StartScript({"cvon(\"sor001\")", "[ソラ]「こえのある、ぎょう。」"})));
+  const std::string slotPath = folder / ("save/" + SlotFileName(kQuickSlot));
+  Picture shown, loaded, log;
+  std::vector<Rect> cursors;
+  auto played = std::make_shared<std::vector<std::string>>();
+  auto rewritten = std::make_shared<bool>(false);
+  auto at = std::make_shared<pl::Point>();
+  ReadUntil("on to the voiced line", AtText("こえのある"));
+  Look("the voiced line", AtText("こえのある"), &shown, &cursors);
+  DoSettled("quick save", [this, at] { return AtText("こえのある")() && WindowButton("quicksave", at.get()); },
+            [this, at] { Click(*at); });
+  DoSettled("saved", AtText("こえのある"), {}, 30);
+  // The slot's page as the earlier version wrote it.
+  Do("the slot made older", [] { return true; }, [slotPath, rewritten] {
+    const std::string bytes = kvtest::ReadFile(slotPath);
+    SlotData slot;
+    if (ParseSlot(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), &slot) != SlotParse::kOk) return;
+    slot.pageText = Cp("[ソラ]「こえのある、ぎょう。」") + "\\Vsor001";
+    std::vector<std::uint8_t> out;
+    if (!EncodeSlot(slot, &out)) return;
+    *rewritten = kvtest::WriteFile(slotPath, std::string(out.begin(), out.end()));
+  });
+  ClickOn("on to the next page", AtText("こえのある"));
+  DoSettled("quick load", [this, at] { return AtText("つぎのページ")() && WindowButton("quickload", at.get()); },
+            [this, at] { Click(*at); });
+  AnswerYes("the quick load's question");
+  Look("the loaded page", AtText("こえのある"), &loaded);
+  auto page = std::make_shared<std::string>();
+  Do("the loaded page's text", [] { return true; }, [this, page] { *page = Engine()->Text().PageText(); });
+  LookAtBacklog("after the load", AtText("こえのある"), &log, played);
+  Play();
+  ASSERT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";
+  ASSERT_TRUE(*rewritten);
+  EXPECT_EQ(Differ(loaded, shown, kWindowArea, cursors), 0) << "the loaded page is not the page as it was shown";
+  EXPECT_EQ(page->find("sor001"), std::string::npos) << "the voice's name stands in the page";
+  ASSERT_GE(played->size(), 1u);
+  EXPECT_NE((*played)[0].find("sor001"), std::string::npos) << "heard: " << (*played)[0];
+}
+
+}  // namespace
+
