@@ -341,7 +341,7 @@ int LoadGame(SaveGameContext& ctx, int slot, int ask) {
   ctx.readMarks.Save(eng, folder);
 
   ctx.scene.FinishRestore(data, slot == kQuickSlot);
-  eng.ReopenSaveAndLoad();
+  eng.OpenSaveAndLoadAfterLoad();
   ShowWindowCaption(eng);
   return 1;
 }

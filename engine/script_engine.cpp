@@ -77,6 +77,11 @@ void CScriptEngine::ReopenSaveAndLoad() {
   m_bLoadEnabled = 1;
 }
 
+void CScriptEngine::OpenSaveAndLoadAfterLoad() {
+  m_bSaveEnabled = 1;
+  m_bLoadEnabled = 1;
+}
+
 void CScriptEngine::CloseSaveAndLoad() {
   if (m_nMode != 0) return;
   m_bSaveEnabled = 0;

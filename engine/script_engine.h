@@ -114,6 +114,11 @@ class CScriptEngine {
   // A text line or a screen operation starts: saving and loading close
   // until it is over, in mode 0 only.
   void CloseSaveAndLoad();
+  // A game was loaded: it stands where saving was allowed (a slot is
+  // written only then), and the slot does not keep the two switches, so
+  // saving and loading open, in any mode. (A game loaded from a title that
+  // closed them can be saved again.)
+  void OpenSaveAndLoadAfterLoad();
   std::int32_t m_nCommand = -1;        // index of the command being run
   // Set when the script cannot go on (a ^ret without a call, running past
   // the last line): no line runs until a jump, a load or a return to the

@@ -178,9 +178,9 @@ TEST_F(SaveModeTest, NoInThePanelSavesNothing) {
 }
 
 TEST_F(SaveModeTest, LoadingThroughTheScreenRestoresTheGame) {
-  // Saving and loading open again after a load as after a quick load: in
-  // mode 0, where the engine opens and closes them; any other mode leaves
-  // them as the script set them.
+  // Saving and loading open after a load through the screen as after a
+  // quick load, in any mode: the game loaded was saved where saving was
+  // allowed (even when the screen was opened from a title that closed them).
   for (const std::int32_t mode : {0, 1}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     eng.m_nMode = mode;  // the slot keeps it
@@ -197,7 +197,7 @@ TEST_F(SaveModeTest, LoadingThroughTheScreenRestoresTheGame) {
     EXPECT_EQ(VarA(), 1);
     EXPECT_EQ(slotScene.finished, 1);
     EXPECT_FALSE(slotScene.finishedQuick);
-    const std::int32_t open = mode == 0 ? 1 : 0;
+    const std::int32_t open = 1;
     EXPECT_EQ(eng.m_bSaveEnabled, open);
     EXPECT_EQ(eng.m_bLoadEnabled, open);
     // The quick load's road gives the same.
