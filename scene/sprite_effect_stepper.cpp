@@ -415,18 +415,22 @@ struct AnimationMark {
 };
 
 // One sprite squeezed, stretched or pulled apart within its own rectangle
-// over the scene as it stands: the scene without it on layer 0, the scene
+// over the scene as it stands: the scene under it on layer 0, the same
 // with it on layer 3 (only for this step); where the two differ is the
-// sprite, and only that moves. The background keeps its place. Both are
-// drawn without the weather and the overlay, which move on their own and
-// fall over the result once; the other sprites' animations take one step.
+// sprite, and only that moves. The background keeps its place, and the
+// sprites in front of it are drawn over the result where they stand. All
+// is drawn without the weather and the overlay, which move on their own
+// and fall over the result once; every other sprite's animation takes one
+// step.
 void SpriteRegionWipe(std::int32_t index, const Rect& r, int code, int a) {
   VirtualScreen* l0 = Layer(0);
   VirtualScreen* l3 = Layer(3);
-  if (!l0 || !l3) return;
+  CObjectTables* t = GetObjectTables();
+  if (!l0 || !l3 || !t) return;
   std::vector<std::pair<CLayerImage*, AnimationMark>> marks;
   WalkScene(l3, [&marks, index](std::int32_t i, CLayerImage& s, VirtualScreen* target) {
-    if (i != index) marks.push_back({&s, {s.m_nPosition, s.m_nShownFrame, s.m_Groups}});
+    if (i > index) return;
+    if (i < index) marks.push_back({&s, {s.m_nPosition, s.m_nShownFrame, s.m_Groups}});
     DrawAt(s, target, s.m_nX, s.m_nY, 255);
   }, false);
   for (auto& [s, mark] : marks) {
@@ -435,7 +439,7 @@ void SpriteRegionWipe(std::int32_t index, const Rect& r, int code, int a) {
     s->m_Groups = std::move(mark.groups);
   }
   WalkScene(l0, [index](std::int32_t i, CLayerImage& s, VirtualScreen* target) {
-    if (i != index) DrawAt(s, target, s.m_nX, s.m_nY, 255);
+    if (i < index) DrawAt(s, target, s.m_nX, s.m_nY, 255);
   }, false);
   CBuffer& d = l0->m_Surface;
   const CBuffer& with = l3->m_Surface;
@@ -453,6 +457,10 @@ void SpriteRegionWipe(std::int32_t index, const Rect& r, int code, int a) {
       const std::uint32_t p = with.Row32(sy)[sx];
       if ((p & 0xFFFFFFu) != (bare(sx, sy) & 0xFFFFFFu)) row[x] = p;
     }
+  }
+  for (std::int32_t i = index + 1; i < t->SpriteCount(); ++i) {
+    CLayerImage& s = *t->SpriteAt(i);
+    if (SceneSprite(s)) DrawAt(s, l0, s.m_nX, s.m_nY, 255);
   }
   DrawWeatherAndOverlay(l0, 1);
 }

@@ -117,16 +117,24 @@ TEST_P(SpriteBounce, TheBackgroundStaysAndOnlySheMoves) {
 INSTANTIATE_TEST_SUITE_P(Kinds, SpriteBounce, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return kvtest::CaseName(info.param.what); });
 
-// Another animated sprite beside her keeps its own pace while she bounces
-// again and again: its sequence holds a blue frame for five positions and
-// a red one for one, so it flashes red for one render tick every six
-// ticks, during the bounces as before them.
-struct SpriteBounceBeside : kvtest::SceneScript {};
+// Another animated sprite keeps its own pace while she bounces again and
+// again: its sequence holds a blue frame for five positions and a red one
+// for one, so it flashes red for one render tick every six ticks, during
+// the bounces as before them. Beside her, and over her (inside her
+// rectangle, drawn above her), where it stands still while she moves: on
+// every frame of the bounces its place shows its own blue or red.
+struct AnimPlace {
+  const char* what;
+  int x, y;
+};
+void PrintTo(const AnimPlace& a, std::ostream* os) { *os << a.what; }
 
-TEST_F(SpriteBounceBeside, AnotherAnimationKeepsItsPace) {
+struct SpriteBounceBeside : kvtest::SceneScript, ::testing::WithParamInterface<AnimPlace> {};
+
+TEST_P(SpriteBounceBeside, AnotherAnimationKeepsItsPace) {
   constexpr std::uint32_t kTickMs = 33;
   constexpr int kHold = 6;
-  constexpr int kAnimX = 760, kAnimY = 150;
+  const int kAnimX = GetParam().x, kAnimY = GetParam().y;
   MakeBackground("bg.bmp", "FF646464");
   MakePicture("ch.abm", "variant 32\nsize 200 300\nfill 60000 FF30C030\n");
   MakePicture("anim.abm",
@@ -137,7 +145,7 @@ TEST_F(SpriteBounceBeside, AnotherAnimationKeepsItsPace) {
        "%on=1", "^wh(%n<12)", "ef(1,20)", "%n+=1", "^endw"});
   std::vector<std::uint32_t> flashes;
   bool lastRed = false;
-  int bounceFrames = 0;
+  int bounceFrames = 0, strayFrames = 0;
   bool quitting = false;
   onPump = [&](int) {
     if (quitting || Var("on") != 1 || !NewFramePresented()) return;
@@ -151,8 +159,10 @@ TEST_F(SpriteBounceBeside, AnotherAnimationKeepsItsPace) {
     if (pic.Empty()) return;
     const std::uint32_t p = pic.Rgb(kAnimX + 16, kAnimY + 16);
     const bool red = Picture::R(p) > 200 && Picture::B(p) < 60;
+    const bool blue = Picture::B(p) > 200 && Picture::R(p) < 60 && Picture::G(p) < 60;
     if (bouncing) {
       ++bounceFrames;
+      if (!red && !blue) ++strayFrames;
       if (red && !lastRed) flashes.push_back(fake.manualClock().TickMs());
     }
     lastRed = red;
@@ -160,6 +170,7 @@ TEST_F(SpriteBounceBeside, AnotherAnimationKeepsItsPace) {
   Run();
   EXPECT_EQ(exitCode, 0);
   EXPECT_GT(bounceFrames, 60) << "frames of the bounces seen";
+  EXPECT_EQ(strayFrames, 0) << "frames of the bounces where the animation's place showed something else";
   ASSERT_GE(flashes.size(), 4u);
   // Flashes that came in one stretch of bounces stand six ticks apart, or
   // a multiple of it across the ticks between two bounces.
@@ -168,5 +179,11 @@ TEST_F(SpriteBounceBeside, AnotherAnimationKeepsItsPace) {
     EXPECT_GE(gap, (kHold - 1) * kTickMs + kTickMs / 2) << "flash " << i << " came " << gap << " ms after the one before";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, SpriteBounceBeside,
+                         ::testing::Values(AnimPlace{"beside her", 760, 150}, AnimPlace{"over her", 480, 200}),
+                         [](const ::testing::TestParamInfo<AnimPlace>& info) {
+                           return info.index == 0 ? std::string("BesideHer") : std::string("OverHer");
+                         });
 
 }  // namespace
