@@ -1,14 +1,10 @@
 #include "framework/app_base.h"
 
-#include <cerrno>
-#include <cstdio>
-
 #include "framework/display_mode.h"
 #include "framework/globals.h"
 #include "framework/key_manager.h"
 #include "platform/dialog.h"
 #include "platform/signals.h"
-#include "platform/text.h"
 #include "platform/time.h"
 #include "platform/window.h"
 
@@ -23,14 +19,6 @@ int ShowWarning(const char* text) {
     pl::SetFocus(hWnd);
   }
   return pl::MessageBox(hWnd, text, "KIV", pl::MB_OK | pl::MB_ICONWARNING);
-}
-
-void ShowLastError() {
-  int code = errno;
-  if (code == 0) return;
-  char buf[1024];
-  std::snprintf(buf, sizeof buf, SJ("LastErrorコード No.%d"), code);
-  ShowWarning(buf);
 }
 
 int CAppBase::PumpMessage() {

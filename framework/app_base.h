@@ -78,7 +78,5 @@ class CAppBase : public IWinHook {
 // The warning box of the program: the main window is brought to the front
 // and a box captioned "KIV" with a warning icon shows the text (CP932).
 int ShowWarning(const char* text);
-// Shows the last system error code, when there is one, through ShowWarning.
-void ShowLastError();
 // Takes the single-instance lock; 0 when another copy holds it.
 int AcquireSingleInstance(CAppBase& app);

@@ -41,13 +41,6 @@ bool ByteReader::Bytes(void* dst, std::size_t n) {
   return true;
 }
 
-std::span<const std::uint8_t> ByteReader::Span(std::size_t n) {
-  if (!Need(n)) return {};
-  auto s = m_Bytes.subspan(m_nPos, n);
-  m_nPos += n;
-  return s;
-}
-
 bool ByteReader::Skip(std::size_t n) {
   if (!Need(n)) return false;
   m_nPos += n;
@@ -115,12 +108,6 @@ void ByteWriter::FixedText(std::string_view text, std::size_t width) {
   std::size_t at = m_Data.size();
   Zeros(width);
   sjis::CopyBounded(reinterpret_cast<char*>(m_Data.data() + at), width, text);
-}
-
-bool ByteWriter::PutU32At(std::size_t pos, std::uint32_t v) {
-  if (pos > m_Data.size() || m_Data.size() - pos < 4) return false;
-  PutLE32(m_Data.data() + pos, v);
-  return true;
 }
 
 }  // namespace byteio

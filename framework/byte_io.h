@@ -56,8 +56,6 @@ class ByteReader {
   std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
   // Copies n bytes out; false (and nothing copied) when fewer remain.
   bool Bytes(void* dst, std::size_t n);
-  // The next n bytes in place; empty when fewer remain.
-  std::span<const std::uint8_t> Span(std::size_t n);
   bool Skip(std::size_t n);
   // Moves to an absolute position inside the bytes (the end included).
   bool Seek(std::size_t pos);
@@ -92,9 +90,6 @@ class ByteWriter {
   // The text cut on a character boundary to width - 1 bytes, NUL-padded to
   // exactly `width` bytes.
   void FixedText(std::string_view text, std::size_t width);
-  // Overwrites a word already written (a count or size known only later);
-  // false when pos + 4 passes what was written.
-  bool PutU32At(std::size_t pos, std::uint32_t v);
 
   std::size_t Size() const { return m_Data.size(); }
   const std::vector<std::uint8_t>& Data() const { return m_Data; }

@@ -70,14 +70,6 @@ void CDDraw::GetMode(int index, int* width, int* height) {
   if (height) *height = m_Sorted[static_cast<std::size_t>(index)].height;
 }
 
-int CDDraw::FindMode(int width, int height) {
-  ReleaseScopedLock lock(m_Lock);
-  for (std::size_t i = 0; i < m_Sorted.size(); ++i) {
-    if (m_Sorted[i].width == width && m_Sorted[i].height == height) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 int CDDraw::ModeCount() {
   ReleaseScopedLock lock(m_Lock);
   return static_cast<int>(m_Sorted.size());

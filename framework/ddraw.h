@@ -41,8 +41,6 @@ class CDDraw {
   void SortModes();
   // The sorted entry `index`; outside the list the outputs are left alone.
   void GetMode(int index, int* width, int* height);
-  // The index of the first sorted entry of that size, or -1.
-  int FindMode(int width, int height);
   int ModeCount();
 
   // A fresh movie surface of that size, cleared to 0; 1 / 0 (after the box).

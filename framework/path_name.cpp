@@ -79,14 +79,6 @@ std::string CPathName::GetFileName() {
   return m_Name + m_Ext;
 }
 
-int CPathName::SetFileName(std::string_view fileName) {
-  if (m_Name.empty()) Split();
-  PathParts p = SplitPath(fileName);
-  m_Name = std::move(p.name);
-  m_Ext = p.ext.empty() || p.ext[0] == '.' ? std::move(p.ext) : DotExtension(p.ext);
-  return Rebuild();
-}
-
 int CPathName::SetExtension(std::string_view extension) {
   if (m_Ext.empty()) Split();
   std::size_t nul = extension.find('\0');
@@ -96,17 +88,5 @@ int CPathName::SetExtension(std::string_view extension) {
   } else {
     m_Ext = std::string(extension);
   }
-  return Rebuild();
-}
-
-int CPathName::AppendFolder(std::string_view folderName) {
-  if (m_Dir.empty()) Split();
-  std::size_t nul = folderName.find('\0');
-  if (nul != std::string_view::npos) folderName = folderName.substr(0, nul);
-  // "Ends with a backslash" means a backslash character: the folder "\\表"
-  // ends with the trail byte 0x5C and still needs its separator.
-  if (!sjis::EndsWithChar(m_Dir, '\\')) m_Dir += '\\';
-  m_Dir += folderName;
-  if (!folderName.empty() && !sjis::EndsWithChar(folderName, '\\')) m_Dir += '\\';
   return Rebuild();
 }

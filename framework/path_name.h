@@ -27,13 +27,8 @@ class CPathName {
   // one call stays valid beside another's.
   std::string GetFolder();
   std::string GetFileName();
-  // Takes only the name and extension of fileName (its drive and folder
-  // are dropped, which also defuses "..\\" in names from a script).
-  int SetFileName(std::string_view fileName);
   // Sets the extension; a leading dot is added when missing.
   int SetExtension(std::string_view extension);
-  // Adds a folder below the current one, each closed by one backslash.
-  int AppendFolder(std::string_view folderName);
 
   const std::string& GetPath() const { return m_Path; }
   const std::string& GetDrive() const { return m_Drive; }

@@ -52,9 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     CAbmImage img;
     img.Load(file);
-    img.GetSequenceLength(0);
-    img.GetSequenceLength(3);
-    img.GetFrameRecord(1);
   }
   {
     CBuffer b;
@@ -69,7 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CLayerImage rec;
     DecodeLayerImage(rec, file, (mode & 1) ? 6 : 0, (mode & 2) ? 1 : 0, mode == 2);
     GetImageSequenceLength(rec, 1);
-    GetFrameImage(rec, 2);
     ApplyImageTone(rec, 2);
     ApplyImageToneFrames(rec, 5);
   }

@@ -68,19 +68,6 @@ void CAbmImage::Destroy() {
   m_nFrameCount = m_nGroupCount = 0;
 }
 
-int CAbmImage::GetSequenceLength(int i) const {
-  if (m_Sequence.empty()) return 1;
-  SequenceRecord r;
-  FindSequenceRecord(ByteSpan(m_Sequence.data(), m_Sequence.size()), i, &r);
-  return r.Length();
-}
-
-const AbmGroupRect* CAbmImage::GetFrameRecord(int i) const {
-  // Bounded by the groups there are (the frame count may be larger).
-  if (m_nKind != 2 || i < 0 || static_cast<std::size_t>(i) >= m_Parts.groups.size()) return nullptr;
-  return &m_Parts.groups[i];
-}
-
 int DecodeAbm(ByteSpan file, CBuffer& buffer) {
   AbmHeader h;
   if (!ParseAbmHeader(file, &h) || buffer.Empty() || buffer.m_nBpp != 4) return 1;

@@ -23,13 +23,6 @@ class CAbmImage {
   void FreeTables();
   void Destroy();
 
-  // The count n of sequence record i; 1 without sequence data (or for a
-  // record that is missing or empty).
-  int GetSequenceLength(int i) const;
-  // Group record i of a kind-2 picture, or null when i is not below the
-  // group count.
-  const AbmGroupRect* GetFrameRecord(int i) const;
-
   std::uint32_t m_nWord = 0;
   int m_nKind = 0;
   CBuffer m_Buffer;

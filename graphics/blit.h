@@ -76,15 +76,8 @@ void ScaleBlt32(CBuffer& dst, int dx, int dy, int w, int h, const CBuffer& src, 
 void ZoomCenter(const CBuffer& src, CBuffer& dst, float factor, int* outRect, int drawFlag);
 // 8-bit nearest-neighbour scaling that turns a bottom-up source top-down.
 void StretchCopy8(std::uint8_t* dst, int w, int h, const std::uint8_t* src, int sw, int sh, int srcStride);
-// v = trunc(factor * source) in B, G, R; alpha 255 when v != 0.
-void StretchGrey8To32(int dy, CBuffer& dst, int w, int h, const std::uint8_t* src, int sw, int sh, float factor);
 void RotateBlt32(CBuffer& dst, int x, int y, const CBuffer& src, int w, int h, int cx, int cy, float angleDegrees,
                  int blend);
-
-// Depth conversions into 32-bit rows; destination alpha kept. A negative
-// row count reads the source bottom-up.
-void Convert24To32(const CBuffer& src, int rows, int w, CBuffer& dst);
-void ConvertPal8To32(const CBuffer& src, int rows, const std::uint8_t* palette, CBuffer& dst, int w);
 
 // out = B where A == B, else T[a][A][B]. Each plane row is `width` bytes
 // followed by its remainder.
@@ -95,14 +88,6 @@ void LutBlend8(const std::uint8_t* planeA, const std::uint8_t* planeB, std::uint
 // 6 red, 7 green, 8 deep red, anything else grey.
 void ApplyTone(std::uint32_t* pixels, std::size_t count, int tone, bool simd = true);
 void ApplyTone(CBuffer& buffer, int tone);
-inline void ToneSepia(CBuffer& b) { ApplyTone(b, 2); }
-inline void ToneYellow(CBuffer& b) { ApplyTone(b, 3); }
-inline void ToneBlue(CBuffer& b) { ApplyTone(b, 4); }
-inline void ToneNegative(CBuffer& b) { ApplyTone(b, 5); }
-inline void ToneRed(CBuffer& b) { ApplyTone(b, 6); }
-inline void ToneGreen(CBuffer& b) { ApplyTone(b, 7); }
-inline void ToneDeepRed(CBuffer& b) { ApplyTone(b, 8); }
-inline void ToneGrey(CBuffer& b) { ApplyTone(b, 0); }
 
 // Ascending in-place quicksort of values[first..last].
 void SortValues(std::uint32_t* values, int first, int last);

@@ -150,25 +150,6 @@ void StretchCopy8(std::uint8_t* dst, int w, int h, const std::uint8_t* src, int 
   }
 }
 
-void StretchGrey8To32(int dy, CBuffer& dst, int w, int h, const std::uint8_t* src, int sw, int sh, float factor) {
-  if (dst.Empty() || !src || sw <= 0 || sh <= 0) return;
-  factor = std::clamp(factor, 0.0f, 1.0f);
-  w = std::min(w, dst.Width());
-  const long long j0 = std::max(0LL, -static_cast<long long>(dy)),
-                  j1 = std::min(static_cast<long long>(h), static_cast<long long>(dst.Height()) - dy);
-  if (w <= 0 || j1 <= j0) return;
-  const std::vector<int> cols = MakeScaleTable(w, sw, 0, 1);
-  const std::vector<int> rows = MakeScaleTable(h, sh, 0, sw);
-  for (long long j = j0; j < j1; ++j) {
-    const std::uint8_t* s = src + rows[j];
-    std::uint32_t* d = dst.Row32(static_cast<int>(dy + j));
-    for (int i = 0; i < w; ++i) {
-      const std::uint32_t v = static_cast<std::uint32_t>(factor * static_cast<float>(s[cols[i]]));
-      d[i] = v | (v << 8) | (v << 16) | (v ? 0xFF000000u : 0);
-    }
-  }
-}
-
 void RotateBlt32(CBuffer& dst, int x, int y, const CBuffer& src, int w, int h, int cx, int cy, float angleDegrees,
                  int blend) {
   if (dst.Empty() || src.Empty()) return;
@@ -190,40 +171,6 @@ void RotateBlt32(CBuffer& dst, int x, int y, const CBuffer& src, int w, int h, i
       o = blend == 1 ? MixRgbKeepA(o, p, p >> 24) : (o & 0xFF000000u) | (p & 0x00FFFFFFu);
     }
   }
-}
-
-namespace {
-// Source row for destination row r of a conversion of `rows` rows.
-template <typename Fn>
-void ConvertRows(const CBuffer& src, int rows, int w, CBuffer& dst, Fn&& fn) {
-  if (src.Empty() || dst.Empty() || rows == 0) return;
-  const bool bottomUp = rows < 0;
-  int n = bottomUp ? -rows : rows;
-  n = std::min({n, dst.Height(), src.Height()});
-  w = std::min({w, dst.Width(), src.Width()});
-  if (w <= 0) return;
-  for (int r = 0; r < n; ++r) fn(src.Row(bottomUp ? n - 1 - r : r), dst.Row32(r), w);
-}
-}  // namespace
-
-void Convert24To32(const CBuffer& src, int rows, int w, CBuffer& dst) {
-  if (src.m_nBpp != 3) return;
-  ConvertRows(src, rows, w, dst, [](const std::uint8_t* s, std::uint32_t* d, int n) {
-    for (int i = 0; i < n; ++i, s += 3)
-      d[i] = (d[i] & 0xFF000000u) | s[0] | (static_cast<std::uint32_t>(s[1]) << 8) |
-             (static_cast<std::uint32_t>(s[2]) << 16);
-  });
-}
-
-void ConvertPal8To32(const CBuffer& src, int rows, const std::uint8_t* palette, CBuffer& dst, int w) {
-  if (src.m_nBpp != 1 || !palette) return;
-  ConvertRows(src, rows, w, dst, [palette](const std::uint8_t* s, std::uint32_t* d, int n) {
-    for (int i = 0; i < n; ++i) {
-      const std::uint8_t* e = palette + 4 * s[i];
-      d[i] = (d[i] & 0xFF000000u) | e[0] | (static_cast<std::uint32_t>(e[1]) << 8) |
-             (static_cast<std::uint32_t>(e[2]) << 16);
-    }
-  });
 }
 
 void LutBlend8(const std::uint8_t* planeA, const std::uint8_t* planeB, std::uint8_t* out, int width, int rows,

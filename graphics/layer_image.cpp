@@ -195,11 +195,6 @@ int LoadLayerImage(CLayerImage& rec, const char* name, int callerKind, CArc* arc
 void FreeFrameTable(CLayerImage& rec) { rec.m_Parts = AbmPartSet{}; }
 void FreeFrameList(CLayerImage& rec) { rec.m_Groups.clear(); }
 
-const AbmGroupRect* GetFrameImage(const CLayerImage& rec, int i) {
-  if (rec.m_nKind != 2 || i < 0 || static_cast<std::size_t>(i) >= rec.m_Groups.size()) return nullptr;
-  return &rec.m_Groups[i].m_Rect;
-}
-
 int GetImageSequenceLength(const CLayerImage& rec, int i) {
   SequenceRecord r;
   FindSequenceRecord(rec.SequenceData(), i, &r);

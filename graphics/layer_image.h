@@ -70,8 +70,6 @@ int DecodeLayerImage(CLayerImage& record, ByteSpan file, int callerKind, int kee
 
 void FreeFrameTable(CLayerImage& record);
 void FreeFrameList(CLayerImage& record);
-// Rectangle of group i of a kind-2 record, or null when there is no group i.
-const AbmGroupRect* GetFrameImage(const CLayerImage& record, int i);
 int GetImageSequenceLength(const CLayerImage& record, int i);
 
 // Tones of the stacked frames of kinds 1 and 3, and of a kind-2 record's

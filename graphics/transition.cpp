@@ -467,11 +467,6 @@ constexpr std::uint16_t kTileSteps[16] = {
 
 }  // namespace
 
-bool TileShowsOld(int step, int k) {
-  if (step < 0 || step > 15 || k < 0 || k > 15) return false;
-  return (kTileSteps[step] >> k) & 1u;
-}
-
 void TileWipe4x4(CBuffer& destination, const CBuffer& newPicture, const CBuffer& oldPicture, float p) {
   int w, h;
   CommonSize(&w, &h, &destination, &newPicture, &oldPicture);

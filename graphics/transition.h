@@ -90,8 +90,6 @@ void EdgeFadeLR(CBuffer& destination, const CBuffer& oldPicture, const CBuffer& 
 // 4 x 4-pixel tiles turning from old to new in sixteen patterned steps.
 // Only B, G, R are written.
 void TileWipe4x4(CBuffer& destination, const CBuffer& newPicture, const CBuffer& oldPicture, float p);
-// Whether tile byte k (0..15) shows the old picture at step s (0..15).
-bool TileShowsOld(int step, int k);
 
 // Blocks of p x 32 + 8 pixels filled with their mean colour.
 void Mosaic(CBuffer& destination, const CBuffer& source, float p);

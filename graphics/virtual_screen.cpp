@@ -45,8 +45,6 @@ VirtualScreen* CreateVirtualScreen(int index) {
   return s;
 }
 
-void FreeVirtualScreen(VirtualScreen* screen) { delete screen; }
-
 VirtualScreen* GetVirtualScreen(int i) { return (i >= 0 && i < 4) ? g_pScreens[i] : nullptr; }
 VirtualScreen* GetPresentedScreen() { return g_pPresented; }
 void SetPresentedScreen(VirtualScreen* screen) { g_pPresented = screen; }

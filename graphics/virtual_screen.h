@@ -25,7 +25,6 @@ struct VirtualScreen {
 // captioned "vsライブラリエラー". `index` staggers the pixel block so that
 // the same point of two surfaces falls into different cache sets.
 VirtualScreen* CreateVirtualScreen(int index = 0);
-void FreeVirtualScreen(VirtualScreen* screen);
 
 // The engine's four surfaces (null until made) and the presented one.
 VirtualScreen* GetVirtualScreen(int i);

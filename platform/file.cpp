@@ -485,7 +485,6 @@ bool FlushFolderOf(const std::string& path) {
 
 void SetWriteFaultHook(WriteFaultHook hook) { FaultHook() = std::move(hook); }
 
-std::string TempPathFor(std::string_view gamePathCp932) { return MapNewPath(gamePathCp932) + ".tmp"; }
 
 bool WriteFileReplacing(std::string_view gamePathCp932, std::span<const std::uint8_t> data) {
   const std::string target = MapNewPath(gamePathCp932);

@@ -160,8 +160,5 @@ enum class WriteStep {
 // by tests on the main thread, where the save data is written.
 using WriteFaultHook = std::function<bool(WriteStep step, const std::string& tempPath)>;
 void SetWriteFaultHook(WriteFaultHook hook);
-// The temporary file (a real path) that replacing the file under the game
-// path writes.
-std::string TempPathFor(std::string_view gamePathCp932);
 
 }  // namespace pl

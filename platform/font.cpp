@@ -234,12 +234,6 @@ std::u32string Cp932ToUtf32(std::string_view cp932) {
   return out;
 }
 
-std::string ResolveFaceAlias(std::string_view faceCp932) {
-  std::string utf8 = Cp932ToUtf8(faceCp932);
-  if (const Alias* a = FindAlias(utf8)) return a->family;
-  return utf8;
-}
-
 struct Font::Impl {
   FT_Face face = nullptr;
   bool synthBold = false;
@@ -447,8 +441,6 @@ int Font::TextWidth(std::u32string_view text) {
   for (char32_t c : text) w += Metrics(c).advance;
   return w;
 }
-
-int Font::TextWidthCp932(std::string_view cp932) { return TextWidth(Cp932ToUtf32(cp932)); }
 
 std::vector<InstalledFont> ListJapaneseFonts(bool withWindowsNames) {
   std::vector<InstalledFont> out;

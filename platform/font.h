@@ -89,7 +89,6 @@ class Font {
   GlyphBitmap Render(char32_t codePoint, bool mono = false);
 
   // Width in pixels of a run of text: the sum of the advances.
-  int TextWidthCp932(std::string_view cp932);
   int TextWidth(std::u32string_view text);
 
  private:
@@ -121,9 +120,5 @@ struct InstalledFont {
 // installed are listed too, so that settings written on Windows find
 // their face in the list.
 std::vector<InstalledFont> ListJapaneseFonts(bool withWindowsNames = false);
-
-// The installed family a face name resolves to before the Japanese check
-// (UTF-8; the alias target for a Windows name, else the name itself).
-std::string ResolveFaceAlias(std::string_view faceCp932);
 
 }  // namespace pl

@@ -402,12 +402,6 @@ void CopyScreenRegion(const ScreenRect& r, VirtualScreen* destination, const Vir
   CopyPixelRect(dst, src, r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, r.left, r.top);
 }
 
-void CopyFullScreenRect(const ScreenRect* rect, const VirtualScreen* source, VirtualScreen* destination,
-                        const ScreenRect& fallback) {
-  if (!source) return;
-  CopyScreenRegion(rect ? *rect : fallback, destination, source);
-}
-
 void BlendGaugeBar(const ScreenRect& r, int red, int percent, VirtualScreen* destination, const VirtualScreen* source,
                    int green, int blue) {
   if (!destination || !source) return;

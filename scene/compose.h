@@ -27,8 +27,6 @@ void RedrawMessageWindow(int sourceLayer, CTextWindow& window, int destinationLa
 void DrawWindowDecoration(CTextWindow& window, VirtualScreen* destination, const VirtualScreen* source);
 void RedrawTextWindow(CTextWindow& window, int sourceLayer, bool present);
 void CopyScreenRegion(const ScreenRect& rect, VirtualScreen* destination, const VirtualScreen* source);
-void CopyFullScreenRect(const ScreenRect* rect, const VirtualScreen* source, VirtualScreen* destination,
-                        const ScreenRect& fallback);
 void BlendGaugeBar(const ScreenRect& rect, int red, int percent, VirtualScreen* destination,
                    const VirtualScreen* source, int green, int blue);
 // A gauge's bar on `layer` (layer 2 of the scene): drawn over the scene

@@ -196,8 +196,6 @@ void FillBlocks(CLayerImage& rec, std::int32_t w, std::int32_t h, bool alpha) {
 
 }  // namespace
 
-CLayerImage* CTextWindow::FirstButton() const { return m_Buttons.empty() ? nullptr : &m_Buttons.front()->m_Image; }
-
 void ClearLayerImage(CLayerImage& rec) {
   const std::uint8_t cls = rec.m_nClass;
   rec = CLayerImage();

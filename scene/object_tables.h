@@ -84,13 +84,7 @@ struct CTextWindow {
   PageLayout m_Page;
   // The window's buttons in order; each image's m_pNext links the next one.
   std::vector<std::unique_ptr<CWindowButton>> m_Buttons;
-  CLayerImage* FirstButton() const;
 
-  // Text colour as a COLORREF (red in the low byte).
-  std::uint32_t TextColorRef() const {
-    return static_cast<std::uint32_t>(m_nColorR) | (static_cast<std::uint32_t>(m_nColorG) << 8) |
-           (static_cast<std::uint32_t>(m_nColorB) << 16);
-  }
   // Back to the page's start: column and line 0, cursor at home.
   void HomeText() {
     m_nColumn = 0;

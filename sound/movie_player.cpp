@@ -226,12 +226,6 @@ int CDirectShow::GetFrame() {
   return static_cast<int>(m_pStream->Time() / m_nFrameTime);
 }
 
-int CDirectShow::GetDurationMs() {
-  ReleaseScopedLock lock(m_Lock);
-  if (!m_bOpen || !m_pStream) return -1;
-  return static_cast<int>(m_pStream->Duration() / kUnitsPerMs);
-}
-
 int CDirectShow::SeekMs(int ms) {
   ReleaseScopedLock lock(m_Lock);
   if (!m_bOpen || !m_pStream) return -1;

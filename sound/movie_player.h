@@ -74,7 +74,6 @@ class CDirectShow {
   virtual int GetTimeMs();
   virtual int GetFrame();
   virtual int SeekMs(int ms);
-  virtual int GetDurationMs();
   // The attenuation (0 to 100); 0 when applied, -1 without sound (stored
   // only), 1 when the device refused it (nothing stored).
   virtual int SetVolume(int attenuation);

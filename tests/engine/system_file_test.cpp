@@ -216,7 +216,9 @@ TEST_F(SystemFileTest, WriterStoppedBeforeTheRenameLeavesThePreviousFile) {
         pl::WriteStep::kRename}) {
     SCOPED_TRACE(static_cast<int>(failAt));
     bool sawKillPoint = false;
+    std::string tempPath;
     pl::SetWriteFaultHook([&](pl::WriteStep step, const std::string& temp) {
+      tempPath = temp;
       if (step == pl::WriteStep::kRename) {
         // What a kill at this moment leaves: the new bytes beside the old
         // file, which is still whole.
@@ -231,7 +233,8 @@ TEST_F(SystemFileTest, WriterStoppedBeforeTheRenameLeavesThePreviousFile) {
     EXPECT_EQ(file.Save("K:"), 0);
     EXPECT_EQ(sawKillPoint, failAt == pl::WriteStep::kRename);
     EXPECT_EQ(ReadBytes("system.dat"), before);
-    EXPECT_FALSE(std::filesystem::exists(pl::TempPathFor("K:\\save\\system.dat")));
+    ASSERT_FALSE(tempPath.empty());
+    EXPECT_FALSE(std::filesystem::exists(tempPath));
     EXPECT_EQ(Boxes(), std::vector<std::string>{"確認:システム情報のセーブに失敗しました。"});
   }
   // A failed flush of the folder is a failure too, even though the new file is in place.

@@ -146,16 +146,13 @@ TEST_F(AppFixture, QuitRequestOfASignalDestroysWithoutAQuestion) {
 
 TEST_F(AppFixture, WarningBoxesAreCaptionedKivAndOwnedByTheWindow) {
   ShowWarning(SJ("DirectDrawクラスの作成に失敗しました。"));
-  errno = 0;
-  ShowLastError();  // no error code: no box
-  errno = 13;
-  ShowLastError();
+  ShowWarning(SJ("画面モードの変更に失敗しました。"));
   ASSERT_EQ(fake.boxes.size(), 2u);
   EXPECT_EQ(pl::Cp932ToUtf8(fake.boxes[0].text), "DirectDrawクラスの作成に失敗しました。");
   EXPECT_EQ(fake.boxes[0].caption, "KIV");
   EXPECT_EQ(fake.boxes[0].style, pl::MB_OK | pl::MB_ICONWARNING);
   EXPECT_EQ(fake.boxes[0].owner, hWnd());
-  EXPECT_EQ(pl::Cp932ToUtf8(fake.boxes[1].text), "LastErrorコード No.13");
+  EXPECT_EQ(pl::Cp932ToUtf8(fake.boxes[1].text), "画面モードの変更に失敗しました。");
   EXPECT_GE(fake.raises, 2) << "the window is brought to the front before each warning";
 }
 

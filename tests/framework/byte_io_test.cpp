@@ -58,7 +58,6 @@ TEST(ByteIoTest, ReadsPastTheEndFailForGood) {
          EXPECT_FALSE(r.Bytes(b, 3));
          EXPECT_EQ(b[0], 9);
        }},
-      {"span too long", {1}, [](ByteReader& r) { EXPECT_TRUE(r.Span(2).empty()); }},
       {"skip too far", {1, 2}, [](ByteReader& r) { EXPECT_FALSE(r.Skip(3)); }},
       {"seek past end", {1, 2}, [](ByteReader& r) { EXPECT_FALSE(r.Seek(3)); }},
   };
@@ -81,9 +80,6 @@ TEST(ByteIoTest, FixedTextCutsOnCharacterBoundary) {
   const std::vector<std::uint8_t> full{'w', 'x', 'y', 'z'};
   ByteReader r(full);
   EXPECT_EQ(r.FixedText(4), "wxyz");
-  EXPECT_FALSE(w.PutU32At(1, 5));
-  EXPECT_TRUE(w.PutU32At(0, 0x01020304));
-  EXPECT_EQ(w.Data()[0], 4);
 }
 
 }  // namespace

@@ -41,8 +41,6 @@ TEST_F(DDrawFixture, ListsOnlyModesThatHoldThePictureAtTheDesktopDepthSortedWith
         {1280, 1024, 32, 60},
         {1024, 768, 32, 60}});
   EXPECT_EQ(Listed(), (std::vector<std::pair<int, int>>{{1024, 600}, {1024, 768}, {1280, 720}, {1280, 1024}, {1920, 1080}}));
-  EXPECT_EQ(dd.FindMode(1024, 768), 1);
-  EXPECT_EQ(dd.FindMode(800, 600), -1);
   int w = 7, h = 9;
   dd.GetMode(5, &w, &h);  // past the end: left alone
   dd.GetMode(-1, &w, &h);

@@ -45,20 +45,6 @@ TEST(PathNameTest, ChangesRebuildTheWholePath) {
   } cases[] = {
       {"extension without dot", "K:\\kivzo.exe", [](CPathName& p) { return p.SetExtension("bmp"); }, 1, "K:\\kivzo.bmp"},
       {"extension with dot", "K:\\kivzo.exe", [](CPathName& p) { return p.SetExtension(".bmp"); }, 1, "K:\\kivzo.bmp"},
-      {"file name with folders", "K:\\save\\kivzo.exe",
-       [](CPathName& p) { return p.SetFileName("a\\b\\c.txt"); }, 1, "K:\\save\\c.txt"},
-      {"file name climbing out", "K:\\save\\bmp\\kivzo.exe",
-       [](CPathName& p) { return p.SetFileName("..\\..\\evil.bmp"); }, 1, "K:\\save\\bmp\\evil.bmp"},
-      {"folder", "K:\\kivzo.exe", [](CPathName& p) { return p.AppendFolder("save"); }, 1, "K:\\save\\kivzo.exe"},
-      {"folder ending in backslash", "K:\\kivzo.exe", [](CPathName& p) { return p.AppendFolder("save\\"); }, 1,
-       "K:\\save\\kivzo.exe"},
-      {"two folders", "K:\\kivzo.exe",
-       [](CPathName& p) { return p.AppendFolder("save") & p.AppendFolder("bmp"); }, 1, "K:\\save\\bmp\\kivzo.exe"},
-      // The trail byte of 表 is no separator: the folder still gets its own.
-      {"folder ending in a trail byte 0x5C", "K:\\kivzo.exe",
-       [](CPathName& p) { return p.AppendFolder("\x95\x5C"); }, 1, "K:\\\x95\x5C\\kivzo.exe"},
-      {"file name ending in 表", "K:\\save\\kivzo.exe", [](CPathName& p) { return p.SetFileName("\x95\x5C"); }, 1,
-       "K:\\save\\\x95\x5C"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -75,15 +61,16 @@ TEST(PathNameTest, TooLongPathsAreRefusedAndTheRecordStays) {
   const std::string start = "K:\\" + std::string(240, 'd') + "\\kivzo.exe";  // 253 bytes
   CPathName p;
   ASSERT_EQ(p.SetPath(start), 1);
-  // 253 - 9 ("kivzo.exe") + 17 = 261: one byte too many.
-  EXPECT_EQ(p.SetFileName("abcdefghijklm.txt"), 0);
+  // 253 - 4 (".exe") + 12 = 261: one byte too many.
+  EXPECT_EQ(p.SetExtension("abcdefghijk"), 0);
   EXPECT_EQ(p.GetPath(), start);
   EXPECT_EQ(p.GetFileName(), "kivzo.exe");
   // 260 is still allowed.
-  EXPECT_EQ(p.SetFileName("abcdefghijkl.txt"), 1);
+  EXPECT_EQ(p.SetExtension("abcdefghij"), 1);
   EXPECT_EQ(p.GetPath().size(), 260u);
-  EXPECT_EQ(p.AppendFolder("x"), 0);
+  EXPECT_EQ(p.SetExtension("abcdefghijk"), 0);
   EXPECT_EQ(p.GetPath().size(), 260u);
+  EXPECT_EQ(p.GetExt(), ".abcdefghij");
   EXPECT_EQ(p.GetDir(), "\\" + std::string(240, 'd') + "\\");
 
   EXPECT_EQ(p.SetPath(std::string(261, 'a')), 0);

@@ -16,6 +16,13 @@ using u32 = std::uint32_t;
 
 u32 Px(const CBuffer& b, int x, int y) { return b.Row32(y)[x]; }
 
+// The length of sequence record i, read as the CG screen reads it.
+int SequenceLength(const CAbmImage& img, int i) {
+  SequenceRecord r;
+  FindSequenceRecord(ByteSpan(img.m_Sequence.data(), img.m_Sequence.size()), i, &r);
+  return r.Length();
+}
+
 class AbmTest : public ::testing::Test {
  protected:
   Bytes Make(const std::string& recipe) { return abmfix::Make(dir_, recipe, "p" + std::to_string(n_++)); }
@@ -138,9 +145,9 @@ TEST_F(AbmTest, StackedFramesOfOddWidth) {
   EXPECT_EQ(img.m_Buffer.Width(), 101);
   EXPECT_EQ(img.m_Buffer.Height(), 150);
   EXPECT_EQ(img.m_nFrameCount, 3);
-  EXPECT_EQ(img.GetSequenceLength(0), 4);
-  EXPECT_EQ(img.GetSequenceLength(1), 2);
-  EXPECT_EQ(img.GetSequenceLength(7), 1);  // no such record
+  EXPECT_EQ(SequenceLength(img, 0), 4);
+  EXPECT_EQ(SequenceLength(img, 1), 2);
+  EXPECT_EQ(SequenceLength(img, 7), 1);  // no such record
   std::uint32_t s = 1;
   for (int i = 0; i < 5050; ++i) {
     s = s * 1664525u + 1013904223u;
@@ -165,7 +172,7 @@ TEST_F(AbmTest, StackedFramesOfOddWidth) {
   EXPECT_EQ(Px(img3.m_Buffer, 0, 0), 0x80102030u);
   EXPECT_EQ(Px(img3.m_Buffer, 1, 0), 0u);
   EXPECT_EQ(Px(img3.m_Buffer, 1, 1), 0x7F7F7F7Fu);
-  EXPECT_EQ(img3.GetSequenceLength(0), 1);  // no sequence data at all
+  EXPECT_TRUE(img3.m_Sequence.empty());  // no sequence data at all
 }
 
 // A kind-2 picture: base 8 x 4 in group 0 (two base frames), then groups
@@ -192,9 +199,8 @@ TEST_F(AbmTest, PartsGroupsCompositesAndHoles) {
   const auto& ps = img.m_Parts;
   const int groupOf[] = {0, 0, 1, 1, 2, 3, 4};
   for (int k = 0; k < 7; ++k) EXPECT_EQ(ps.parts[k].group, groupOf[k]) << k;
-  ASSERT_NE(img.GetFrameRecord(4), nullptr);
-  EXPECT_EQ(img.GetFrameRecord(4)->x, 3);
-  EXPECT_EQ(img.GetFrameRecord(5), nullptr);  // past the groups, though below the frame count
+  ASSERT_EQ(ps.groups.size(), 5u);  // fewer groups than frames
+  EXPECT_EQ(ps.groups[4].x, 3);
   // Composites keep what base part 0 showed under each group.
   ASSERT_EQ(ps.composites.size(), 4u);
   for (u32 p : ps.composites[0]) EXPECT_EQ(p, 0xFF101010u);
@@ -302,7 +308,7 @@ TEST_F(AbmTest, PicturesFromABitmap) {
   ASSERT_EQ(c1.Load(from("b.abm", "--variant 1 --frames 2 --seq 0:0,1 --seq 2:1")), 1);
   EXPECT_EQ(c1.m_nKind, 1);
   EXPECT_EQ(c1.m_nFrameCount, 2);
-  EXPECT_EQ(c1.GetSequenceLength(0), 2);
+  EXPECT_EQ(SequenceLength(c1, 0), 2);
   EXPECT_EQ(Px(c1.m_Buffer, 5, 3), Px(ref.m_Buffer, 5, 3));
   // a rule picture: 8-bit, index = blue
   const Bytes rule = from("r.msk", "--variant 8");

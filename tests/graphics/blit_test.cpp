@@ -102,12 +102,12 @@ TEST(Blits, ToneNamesAndTwiceNegative) {
   gtest_px::FillRandom(b.b, 77);
   Buf copy(33, 3);
   CopyPixelRect(copy.b, b.b, 0, 0, 33, 3, 0, 0);
-  ToneNegative(b.b);
+  ApplyTone(b.b, 5);  // negative
   EXPECT_FALSE(gtest_px::SameBuffer(copy.b, b.b));
-  ToneNegative(b.b);
+  ApplyTone(b.b, 5);
   EXPECT_TRUE(gtest_px::SameBuffer(copy.b, b.b));
   Buf w(3, 1, 0x40FFFFFF);
-  ToneGrey(w.b);
+  ApplyTone(w.b, 0);  // grey
   EXPECT_EQ(w.at(2, 0), 0x40FFFFFFu);
 }
 
@@ -358,31 +358,6 @@ TEST(Blits, ZoomRotateAndConversions) {
     EXPECT_EQ(d90.at(4, 0) & 0xFF, static_cast<u32>(0 * 16 + 0));
     EXPECT_EQ(d90.at(0, 4) & 0xFF, static_cast<u32>(4 * 16 + 4));
     EXPECT_EQ(d90.at(1, 3) & 0xFF, static_cast<u32>(3 * 16 + 3));
-  }
-  {  // 24-bit rows, padded, read bottom-up for a negative row count
-    std::uint8_t rows[2 * 8] = {1, 2, 3, 4, 5, 6, 0xEE, 0xEE, 7, 8, 9, 10, 11, 12, 0xEE, 0xEE};
-    CBuffer s24;
-    SetupDibHeader(s24, 2, 24, 2, rows);
-    Buf d(2, 2, 0x55000000);
-    Convert24To32(s24, -2, 2, d.b);
-    EXPECT_EQ(d.at(0, 0), 0x55090807u);
-    EXPECT_EQ(d.at(1, 1), 0x55060504u);
-    std::uint8_t idx[8] = {1, 0, 9, 9, 0, 1, 9, 9};  // rows padded to 4
-    std::uint8_t pal[1024] = {};
-    pal[4] = 0x10, pal[5] = 0x20, pal[6] = 0x30;
-    CBuffer s8;
-    SetupDibHeader(s8, 2, 8, 2, idx);
-    ConvertPal8To32(s8, 2, pal, d.b, 2);
-    EXPECT_EQ(d.at(0, 0), 0x55302010u);
-    EXPECT_EQ(d.at(1, 0), 0x55000000u);
-  }
-  {  // grey plane scaled, half strength; zero stays transparent
-    std::uint8_t plane[4] = {0, 100, 200, 255};
-    Buf d(4, 2, 0x12345678);
-    StretchGrey8To32(0, d.b, 4, 2, plane, 2, 2, 0.5f);
-    EXPECT_EQ(d.at(0, 0), 0u);
-    EXPECT_EQ(d.at(3, 0), 0xFF323232u);
-    EXPECT_EQ(d.at(3, 1), 0xFF7F7F7Fu);
   }
 }
 

@@ -152,7 +152,7 @@ TEST_F(Display, FullScreenAt1024WideTakesTheNextTallerModeAndPaintsTheBars) {
   EXPECT_EQ(hWnd()->front[84 * width], 0xFF112233u);
   EXPECT_EQ(hWnd()->front[83 * width], 0xFF000000u);
   SetPresentedScreen(nullptr);
-  FreeVirtualScreen(screen);
+  delete screen;
 }
 
 TEST_F(Display, RefusedTwiceStillCoversTheScreenWithThePictureCentred) {
@@ -185,7 +185,7 @@ TEST_F(Display, RefusedTwiceStillCoversTheScreenWithThePictureCentred) {
   EXPECT_EQ(at(448 + 1024, 240 + 500), 0xFF000000u) << "nothing right of the picture";
   EXPECT_EQ(at(1024, 240 + 500), 0xFF000000u) << "nothing piled up at window x 1024";
   SetPresentedScreen(nullptr);
-  FreeVirtualScreen(screen);
+  delete screen;
 }
 
 TEST_F(Display, SettingsChangeBetweenFullScreenModesPassesThroughTheWindow) {

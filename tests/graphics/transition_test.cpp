@@ -275,23 +275,30 @@ TEST(TransitionTest, EdgeFadesBlendBandsFromTheEdges) {
 TEST(TransitionTest, TheTilePatternTurnsOneTileMoreEachStep) {
   // Old tiles per step, as the pattern list gives them.
   const int olds[16] = {16, 15, 14, 13, 12, 11, 10, 9, 7, 6, 5, 4, 3, 2, 1, 0};
-  for (int s = 0; s < 16; ++s) {
-    int n = 0;
-    for (int k = 0; k < 16; ++k) n += TileShowsOld(s, k);
-    EXPECT_EQ(n, olds[s]) << s;
-  }
-  // Byte 6 comes back for one step.
-  for (int s = 0; s < 16; ++s) EXPECT_EQ(TileShowsOld(s, 6), s <= 2 || s == 7) << s;
-
   const int w = 37, h = 22;  // tiles cut at the right and bottom
   Pic oldP(w, h, 0x000000AA), newP(w, h, 0x000000BB);
   for (int s = 0; s < 16; ++s) {
     Pic d(w, h, 0xCC000000u);
     TileWipe4x4(d.view, newP.view, oldP.view, (static_cast<float>(s) + 0.5f) / 16.0f);
+    // Tile byte k is the tile at column k / 4, row k % 4 of each 16 x 16
+    // block; its first copy, at the top left, tells which picture it shows.
+    bool old[16];
+    int n = 0;
+    for (int k = 0; k < 16; ++k) {
+      const std::uint32_t p = d.at((k / 4) * 4, (k % 4) * 4);
+      ASSERT_TRUE(p == 0xCC0000AAu || p == 0xCC0000BBu) << s << " " << k;
+      old[k] = p == 0xCC0000AAu;
+      n += old[k];
+    }
+    EXPECT_EQ(n, olds[s]) << s;
+    // Byte 6 comes back for one step.
+    EXPECT_EQ(old[6], s <= 2 || s == 7) << s;
+    // Every pixel of every copy of a tile, cut ones too, shows what its
+    // first copy shows, and the alpha stays.
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const int k = ((x / 4) % 4) * 4 + (y / 4) % 4;
-        ASSERT_EQ(d.at(x, y), 0xCC000000u | (TileShowsOld(s, k) ? 0xAAu : 0xBBu)) << s << " " << x << "," << y;
+        ASSERT_EQ(d.at(x, y), 0xCC000000u | (old[k] ? 0xAAu : 0xBBu)) << s << " " << x << "," << y;
       }
   }
 }

@@ -123,8 +123,8 @@ TEST_F(FileLookupTest, WholeFilesAreReadBoundedAndReplacedWhole) {
 TEST_F(FileLookupTest, AReplacementThatFailsLeavesThePreviousFileAndNoTemporaryOne) {
   ASSERT_TRUE(kvtest::WriteFile(dir / "save/system.dat", "previous"));
   const std::vector<std::uint8_t> data{'n', 'e', 'w'};
-  const std::string temp = pl::TempPathFor("K:\\save\\SYSTEM.DAT");
-  EXPECT_EQ(temp, dir / "save/system.dat.tmp");
+  // The new copy is written beside the file under the file's own name.
+  const std::string temp = dir / "save/system.dat.tmp";
   {
     // Another copy of the program in the middle of a transfer of the file.
     pl::File other;
@@ -138,6 +138,7 @@ TEST_F(FileLookupTest, AReplacementThatFailsLeavesThePreviousFileAndNoTemporaryO
   // and is taken away when the write gives up.
   std::string seen;
   pl::SetWriteFaultHook([&](pl::WriteStep step, const std::string& path) {
+    EXPECT_EQ(path, temp);
     if (step == pl::WriteStep::kRename) seen = kvtest::ReadFile(path);
     return step != pl::WriteStep::kRename;
   });

@@ -27,7 +27,6 @@ TEST(FontResolve, WindowsJapaneseFacesMapToTheirStandIns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(pl::ResolveFaceAlias(pl::Utf8ToCp932(c.name)), c.family);
     auto font = OpenUtf8(c.name, 16);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->family(), c.family);
@@ -90,7 +89,7 @@ TEST(FontMetrics, AbcWidthsAddUpAndCp932MatchesUnicode) {
   EXPECT_EQ(font->Metrics(U' ').b, 0);
   EXPECT_EQ(font->Metrics(U'　').b, 0);
   EXPECT_LT(font->Metrics(U'i').advance, font->Metrics(U'W').advance);
-  EXPECT_EQ(font->TextWidthCp932(pl::Utf8ToCp932("あi")), font->Metrics(U'あ').advance + font->Metrics(U'i').advance);
+  EXPECT_EQ(font->TextWidth(U"あi"), font->Metrics(U'あ').advance + font->Metrics(U'i').advance);
 }
 
 TEST(FontMetrics, BoldFromARegularFaceIsOnePixelWider) {

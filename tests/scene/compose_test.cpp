@@ -261,10 +261,7 @@ TEST_F(ComposeTest, RegionCopiesAreInclusiveAndNeedASource) {
   EXPECT_EQ(Px(1, 7, 8), 0xFF0000u);
   EXPECT_EQ(Px(1, 8, 8), 0u);
   EXPECT_EQ(Px(1, 7, 9), 0u);
-  CopyFullScreenRect(nullptr, GetVirtualScreen(3), GetVirtualScreen(1), ScreenRect{0, 0, 1, 1});
-  EXPECT_EQ(Px(1, 1, 1), 0xFF0000u);
-  EXPECT_EQ(Px(1, 2, 2), 0u);
-  CopyFullScreenRect(nullptr, nullptr, GetVirtualScreen(1), ScreenRect{0, 0, 1023, 599});
+  CopyScreenRegion(ScreenRect{0, 0, 1023, 599}, GetVirtualScreen(1), nullptr);
   EXPECT_EQ(Px(1, 500, 500), 0u);
 }
 

@@ -46,7 +46,6 @@ TEST_F(ObjectTablesTest, WindowSubCommandsSetTheirFields) {
   EXPECT_EQ(w0.m_nColorR, 0x11);
   EXPECT_EQ(w0.m_nColorG, 0x22);
   EXPECT_EQ(w0.m_nColorB, 0x33);
-  EXPECT_EQ(w0.TextColorRef(), 0x332211u);
   EXPECT_EQ(w0.m_nPanelStrength, 100);
 }
 
@@ -117,7 +116,6 @@ TEST_F(ObjectTablesTest, WindowButtonsAppendInOrderAndAnEmptyNameFreesThem) {
   EXPECT_STREQ(w.m_Buttons[0]->m_szAction, "savemenu");
   EXPECT_EQ(w.m_Buttons[0]->m_Image.m_nX, 5);
   EXPECT_EQ(w.m_Buttons[0]->m_Image.m_pNext, &w.m_Buttons[1]->m_Image);
-  EXPECT_EQ(w.FirstButton(), &w.m_Buttons[0]->m_Image);
   EXPECT_EQ(std::string(w.m_Buttons[1]->m_szAction), "an_action_name_longer_than_thir");  // 31 bytes and the NUL
   ASSERT_NE(w.m_Buttons[1]->m_pLabel, nullptr);
   EXPECT_EQ(w.m_Buttons[1]->m_pLabel->m_nX, 1);

@@ -139,20 +139,20 @@ class MovieTest : public ::testing::Test {
 
 // ---------------------------------------------------------------- opening
 
-TEST_F(MovieTest, OpenTellsSizeLengthFrameTimeAndSound) {
+TEST_F(MovieTest, OpenTellsSizeFrameTimeAndSound) {
   struct Case {
     const char* name;
     const char* options;
-    int width, height, fps, frames;
+    int width, height, fps;
     bool audio;
   };
   const Case cases[] = {
-      {"png.avi", "--codec png --size 64x48 --fps 10 --frames 10 --tone 440", 64, 48, 10, 10, true},
-      {"raw.avi", "--codec raw --size 40x30 --fps 20 --frames 10", 40, 30, 20, 10, false},
-      {"ffv1.mkv", "--codec ffv1 --size 32x32 --fps 10 --frames 5 --tone 300", 32, 32, 10, 5, true},
-      {"mpeg1.mpg", "--codec mpeg1 --size 64x48 --fps 25 --frames 25 --tone 440 --audio-codec mp2", 64, 48, 25, 25,
+      {"png.avi", "--codec png --size 64x48 --fps 10 --frames 10 --tone 440", 64, 48, 10, true},
+      {"raw.avi", "--codec raw --size 40x30 --fps 20 --frames 10", 40, 30, 20, false},
+      {"ffv1.mkv", "--codec ffv1 --size 32x32 --fps 10 --frames 5 --tone 300", 32, 32, 10, true},
+      {"mpeg1.mpg", "--codec mpeg1 --size 64x48 --fps 25 --frames 25 --tone 440 --audio-codec mp2", 64, 48, 25,
        true},
-      {"full.avi", "--codec png --size 1024x600 --fps 10 --frames 2", 1024, 600, 10, 2, false},
+      {"full.avi", "--codec png --size 1024x600 --fps 10 --frames 2", 1024, 600, 10, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,8 +169,6 @@ TEST_F(MovieTest, OpenTellsSizeLengthFrameTimeAndSound) {
     EXPECT_EQ(p.IsSampleReady(), 1);
     EXPECT_EQ(*p.GetShowFlagPtr(), 1);
     EXPECT_EQ(p.GetFrameTime(), 10000000 / c.fps);
-    const int frameMs = 1000 / c.fps;
-    EXPECT_NEAR(p.GetDurationMs(), c.frames * frameMs, frameMs) << "duration";
     // The display device's surface was made for the picture.
     EXPECT_EQ(dd.Surface().width, c.width);
     EXPECT_EQ(dd.Surface().height, c.height);
@@ -425,7 +423,6 @@ TEST_F(MovieTest, FilesThatCannotBePlayedGiveTheirMessageAndLeaveThePlayerClosed
     EXPECT_EQ(p.SeekMs(100), -1);
     EXPECT_EQ(p.GetTimeMs(), -1);
     EXPECT_EQ(p.GetFrame(), -1);
-    EXPECT_EQ(p.GetDurationMs(), -1);
     p.Update();
     EXPECT_EQ(p.IsRunning(), 0);
   }
