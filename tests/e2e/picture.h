@@ -20,12 +20,15 @@ struct Rect {
   int x, y, w, h;
 };
 
+// Channel `c` of a pixel: 0 blue, 1 green, 2 red.
 inline int ChannelOf(std::uint32_t p, int c) { return static_cast<int>((p >> (8 * c)) & 0xFF); }
-// The two colours differ by at most `tolerance` in each of red, green and
-// blue (the fourth byte aside).
-inline bool NearColour(std::uint32_t a, std::uint32_t b, int tolerance = 2) {
+// Sets of channels, a bit each by ChannelOf's numbers.
+inline constexpr int kBlueChannel = 1, kGreenChannel = 2, kRedChannel = 4, kRgbChannels = 7;
+// The two colours differ by at most `tolerance` in each channel of
+// `channels` (red, green and blue unless told; the fourth byte aside).
+inline bool NearColour(std::uint32_t a, std::uint32_t b, int tolerance = 2, int channels = kRgbChannels) {
   for (int c = 0; c < 3; ++c)
-    if (std::abs(ChannelOf(a, c) - ChannelOf(b, c)) > tolerance) return false;
+    if ((channels >> c & 1) && std::abs(ChannelOf(a, c) - ChannelOf(b, c)) > tolerance) return false;
   return true;
 }
 

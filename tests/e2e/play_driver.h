@@ -361,18 +361,35 @@ struct PlayDriver : Process {
     });
     if (stagedGame) AnswerYes("the quick load's question");
   }
-  // The two click-wait cursors blink: their places (a little beyond their
-  // pictures) are left out of a compare.
-  std::vector<Rect> Cursors() {
+  // The two click-wait cursors blink: their places are left out of a
+  // compare. A cursor's place is the box of one frame of its picture (the
+  // frames stand one above the other) and 4 pixels round it, on the screen.
+  static Rect CursorBox(const CTextWindow& w, const CLayerImage& pic, int x, int y, int lastFrame) {
+    const int frameH = pic.m_nHeight / (std::max(0, lastFrame) + 1);
+    return {w.m_nX + x - 4, w.m_nY + y - 4, pic.m_nWidth + 8, frameH + 8};
+  }
+  // The in-page click-wait cursor's place (the page-end one's below).
+  Rect PromptCursor() {
     const CTextWindow* w = Engine() ? Engine()->Tables().CurrentWindow() : nullptr;
     if (!w) return {};
-    return {{w->m_nX + w->m_nPromptCursorX - 4, w->m_nY + w->m_nPromptCursorY - 4, 40, 40},
-            {w->m_nX + w->m_nPageCursorX - 4, w->m_nY + w->m_nPageCursorY - 4, 40, 40}};
+    return CursorBox(*w, w->m_PromptCursor, w->m_nPromptCursorX, w->m_nPromptCursorY, w->m_nPromptCursorLast);
   }
+  Rect PageCursor() {
+    const CTextWindow* w = Engine() ? Engine()->Tables().CurrentWindow() : nullptr;
+    if (!w) return {};
+    return CursorBox(*w, w->m_PageCursor, w->m_nPageCursorX, w->m_nPageCursorY, w->m_nPageCursorLast);
+  }
+  std::vector<Rect> Cursors() {
+    if (!Engine() || !Engine()->Tables().CurrentWindow()) return {};
+    return {PromptCursor(), PageCursor()};
+  }
+  // Where Look puts the pointer: a test whose page has something under
+  // the text area's rest point takes the pointer elsewhere.
+  pl::Point lookFrom = kRest;
   // Waits until `ready` has held a while with the pointer at rest, then
   // keeps the picture (and the cursors' places).
   void Look(const std::string& what, std::function<bool()> ready, Picture* out, std::vector<Rect>* cursors = nullptr) {
-    Do(what + " (pointer at rest)", ready, [this] { Move(kRest); });
+    Do(what + " (pointer at rest)", ready, [this] { Move(lookFrom); });
     DoSettled(
         what, std::move(ready),
         [this, out, cursors] {
@@ -381,9 +398,13 @@ struct PlayDriver : Process {
         },
         30);
   }
-  // A click on the text once `ready` has held a while.
-  void ClickOn(const std::string& what, std::function<bool()> ready) {
-    DoSettled(what, std::move(ready), [this] { Click(kTextArea); }, 10);
+  // A click on the text once `ready` has held `settle` pumps (0: at once).
+  // With `left`, the next step waits until `left` holds: the click has
+  // taken the story on from where it stood.
+  void ClickOn(const std::string& what, std::function<bool()> ready, int settle = 10,
+               std::function<bool()> left = {}) {
+    DoSettled(what, std::move(ready), [this] { Click(kTextArea); }, settle);
+    if (left) Do(what + " (left)", std::move(left));
   }
   // The box of choice `i` of the list on show, on the screen.
   Rect ChoiceRect(int i) {

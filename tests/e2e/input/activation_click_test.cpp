@@ -62,7 +62,7 @@ TEST_P(ActivationClick, OnlyActivatesTheWindow) {
        waitingAfterActivation = ClickWait();
      });
   // A click of the player's own, once the window is active, passes the page.
-  DoSettled("a click of the player's", [this] { return ClickWait(); }, [this] { Click(kTextArea); }, 10);
+  ClickOn("a click of the player's", [this] { return ClickWait(); });
   Do("the next page", [&] { return Page() != page; }, {}, 3000);
   Play();
   EXPECT_TRUE(AllStepsDone()) << "stopped at \"" << failedStep << "\"";

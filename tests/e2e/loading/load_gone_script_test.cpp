@@ -81,7 +81,7 @@ TEST_F(LoadGoneScript, ALoadWhoseScriptOrLabelIsGoneLeavesTheStoryAsItWas) {
     int readOn = 0;
     QuickSaveAt("the saved page", WaitOn("保存する頁"));
     Pause(25);
-    Do("saved", [this] { return ClickWait(); }, [this] { Click(kTextArea); });
+    ClickOn("saved", [this] { return ClickWait(); }, 0);
     QuickLoadAt("the current page", WaitOn("今の頁"), [&] {
       std::remove((folder / "txt/OTHER.TXT").c_str());
       if (c.other) {

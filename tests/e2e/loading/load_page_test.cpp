@@ -42,23 +42,19 @@ constexpr Rect kWindowText{20, 470, 990, 125};
 constexpr Rect kBacklogText{40, 60, 850, 530};
 
 // Pixels of the rectangle where the two pictures differ in one of the
-// channels of `mask` (bit 0 blue, 1 green, 2 red) by more than 8, leaving
+// channels of `mask` (a set of the picture's channels) by more than 8, leaving
 // out the rectangle `skip`; `where` tells the box around them.
 int TextDiffers(const Picture& a, const Picture& b, Rect r, int mask, Rect skip, std::string* where) {
   if (a.Empty() || b.Empty()) return r.w * r.h;
   int n = 0, x0 = r.x + r.w, y0 = r.y + r.h, x1 = -1, y1 = -1;
   for (int y = r.y; y < r.y + r.h; ++y)
     for (int x = r.x; x < r.x + r.w; ++x) {
-      if (x >= skip.x && x < skip.x + skip.w && y >= skip.y && y < skip.y + skip.h) continue;
-      for (int c = 0; c < 3; ++c)
-        if ((mask >> c & 1) && std::abs(kvtest::ChannelOf(a.At(x, y), c) - kvtest::ChannelOf(b.At(x, y), c)) > 8) {
-          ++n;
-          x0 = std::min(x0, x);
-          y0 = std::min(y0, y);
-          x1 = std::max(x1, x);
-          y1 = std::max(y1, y);
-          break;
-        }
+      if (kvtest::Inside(x, y, skip) || kvtest::NearColour(a.At(x, y), b.At(x, y), 8, mask)) continue;
+      ++n;
+      x0 = std::min(x0, x);
+      y0 = std::min(y0, y);
+      x1 = std::max(x1, x);
+      y1 = std::max(y1, y);
     }
   if (n > 0)
     *where = "between " + std::to_string(x0) + "," + std::to_string(y0) + " and " + std::to_string(x1) + "," +
@@ -109,9 +105,7 @@ struct LoadPage : kvtest::PlayDriver {
                 shown = Presented();
                 // The page-end cursor blinks after the last line: its
                 // place is left out of the compare.
-                const CTextWindow* w = Engine()->Tables().CurrentWindow();
-                const int side = std::max<int>(w->m_PageCursor.m_nWidth, 32);
-                pageCursor = {w->m_nX + w->m_nPageCursorX - 4, w->m_nY + w->m_nPageCursorY - 4, side + 8, side + 8};
+                pageCursor = PageCursor();
               },
               30);
     LookAtBacklog("before the save", &shownLog, 2000);
@@ -143,9 +137,10 @@ struct LoadPage : kvtest::PlayDriver {
     ASSERT_GT(GreenInk(shownLog, kBacklogText), 500);
     ASSERT_GT(pageCursor.w, 0);
     std::string where;
-    EXPECT_EQ(TextDiffers(loaded, shown, kWindowText, 3, pageCursor, &where), 0)
+    constexpr int kBlueAndGreen = kvtest::kBlueChannel | kvtest::kGreenChannel;
+    EXPECT_EQ(TextDiffers(loaded, shown, kWindowText, kBlueAndGreen, pageCursor, &where), 0)
         << "the window's text after the load is not the page as it was first shown, " << where;
-    EXPECT_EQ(TextDiffers(loadedLog, shownLog, kBacklogText, 7, {}, &where), 0)
+    EXPECT_EQ(TextDiffers(loadedLog, shownLog, kBacklogText, kvtest::kRgbChannels, {}, &where), 0)
         << "the backlog after the load does not show the page's lines as it did before the save, " << where;
   }
 };

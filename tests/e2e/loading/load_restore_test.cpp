@@ -52,7 +52,7 @@ constexpr int kWinX = kvtest::SampleWindow::kX, kWinY = kvtest::SampleWindow::kY
 
 using kvtest::Picture;
 
-int Channel(std::uint32_t p, int c) { return static_cast<int>((p >> (8 * c)) & 0xFF); }
+using kvtest::ChannelOf;
 
 // Every script starts this way: reading on by clicks, saving and loading
 // allowed, one window with the two buttons, four sprites (1 and 2 centred
@@ -168,7 +168,7 @@ struct LoadRestore : kvtest::PlayDriver {
   // click that reads on.
   void QuickSave(const std::string& what, std::function<bool()> ready, std::function<void()> atSaved = {}) {
     QuickSaveAt(what, std::move(ready), std::move(atSaved));
-    DoSettled("saved", [this] { return ClickWait(); }, [this] { Click(kTextArea); }, 12);
+    ClickOn("saved", [this] { return ClickWait(); }, 12);
   }
   // The quick load at the page `ready` waits for (`atPage` looks first).
   void QuickLoad(const std::string& what, std::function<bool()> ready, std::function<void()> atPage = {}) {
@@ -365,10 +365,10 @@ TEST_F(LoadRestore, TheLoadedSceneComesBackWithItsPictureAndWords) {
     ASSERT_EQ(midway.px.size(), saved.px.size()) << "no picture was taken during the dissolve";
     int far = 0, moved = 0;
     for (std::size_t i = 0; i < saved.px.size(); i += 7) {
-      const int d = Channel(saved.px[i], 0) - Channel(changed.px[i], 0);
+      const int d = ChannelOf(saved.px[i], 0) - ChannelOf(changed.px[i], 0);
       if (std::abs(d) < 80) continue;
       ++far;
-      const int m = Channel(midway.px[i], 0) - Channel(changed.px[i], 0);
+      const int m = ChannelOf(midway.px[i], 0) - ChannelOf(changed.px[i], 0);
       if ((d > 0 && m > 20) || (d < 0 && m < -20)) ++moved;
     }
     EXPECT_GT(far, 1000);
@@ -565,13 +565,13 @@ int GreenDiffers(const Picture& a, const Picture& b, Area r = kScreen) {
   for (int y = r.y; y < r.y + r.h; ++y)
     for (int x = r.x; x < r.x + r.w; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * kW + x;
-      n += std::abs(Channel(a.px[i], 1) - Channel(b.px[i], 1)) > 8 ? 1 : 0;
+      n += kvtest::NearColour(a.px[i], b.px[i], 8, kvtest::kGreenChannel) ? 0 : 1;
     }
   return n;
 }
 int GreenInk(const Picture& p) {
   int n = 0;
-  for (std::uint32_t px : p.px) n += Channel(px, 1) > 200 ? 1 : 0;
+  for (std::uint32_t px : p.px) n += ChannelOf(px, 1) > 200 ? 1 : 0;
   return n;
 }
 

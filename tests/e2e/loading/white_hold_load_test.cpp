@@ -46,7 +46,7 @@ TEST_P(WhiteHoldLoad, TheLoadedPageShowsItsOwnScene) {
   ClickWindowButton("quick save", "quicksave");
   Do("saved", [this] { return !ScreenOpen() && !QuestionOpen() && ClickWait() && PageHas("はじめ"); },
      [this] { Move(kTextArea); });
-  DoSettled("still on the first page", [this] { return ClickWait(); }, [this] { Click(kTextArea); }, 20);
+  ClickOn("still on the first page", [this] { return ClickWait(); }, 20);
   DoSettled("the white page", [this] { return ClickWait() && PageHas("しろい"); }, [&] { white = Presented(); }, 40);
   ClickWindowButton("quick load", "quickload");
   // The quick load's question, answered yes (the decide key, with the

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -42,8 +43,8 @@ constexpr int kW = 1024, kH = 600;
 // The build's staged game: the tools folder's sibling.
 using kvtest::StageFolder;
 
-int Channel(std::uint32_t p, int c) { return static_cast<int>((p >> (8 * c)) & 0xFF); }
-bool NearWhite(std::uint32_t p) { return Channel(p, 0) > 200 && Channel(p, 1) > 200 && Channel(p, 2) > 200; }
+using kvtest::ChannelOf;
+bool NearWhite(std::uint32_t p) { return ChannelOf(p, 0) > 200 && ChannelOf(p, 1) > 200 && ChannelOf(p, 2) > 200; }
 
 // Pixels in a rectangle that are near white: the text colour of the game,
 // which neither the dark window frame nor the background holds there.
@@ -223,18 +224,15 @@ TEST_F(DemoPage, TheFirstPageShowsTheWindowAndItsTextAndClicksGoOn) {
       const int v = opacity * static_cast<int>(f >> 24) >> 8;
       const std::uint32_t got = firstWait.At(x, y);
       ++checked;
-      bool differs = false;
-      for (int c = 0; c < 3; ++c) {
-        const int want = Channel(b, c) + ((Channel(f, c) - Channel(b, c)) * v >> 8);
-        differs = differs || std::abs(want - Channel(b, c)) > 8;
-        if (std::abs(Channel(got, c) - want) > 3) {
-          if (off++ == 0)
-            firstOff = "at " + std::to_string(x) + "," + std::to_string(y) + " channel " + std::to_string(c) + ": " +
-                       std::to_string(Channel(got, c)) + " for " + std::to_string(want);
-          break;
-        }
+      std::uint32_t want = 0;
+      for (int c = 0; c < 3; ++c)
+        want |= static_cast<std::uint32_t>(ChannelOf(b, c) + ((ChannelOf(f, c) - ChannelOf(b, c)) * v >> 8)) << (8 * c);
+      if (!kvtest::NearColour(got, want, 3) && off++ == 0) {
+        char colours[40];
+        std::snprintf(colours, sizeof colours, "%06X for %06X", got & 0xFFFFFFu, want);
+        firstOff = "at " + std::to_string(x) + "," + std::to_string(y) + ": " + colours;
       }
-      visible += differs ? 1 : 0;
+      visible += kvtest::NearColour(want, b, 8) ? 0 : 1;
     }
   EXPECT_GT(checked, 500);
   // The frame shows there: without it most of those pixels would differ.
@@ -311,7 +309,7 @@ TEST_F(DemoPage, TheFirstChoiceShowsBothAndTheSecondLeadsToItsBranch) {
     for (int y = y0; y < y0 + h; ++y)
       for (int x = x0; x < x0 + 8 * pitchX; ++x) {
         const std::uint32_t p = atChoice.At(x, y);
-        n += (Channel(p, 0) > 170 && Channel(p, 1) > 170 && Channel(p, 2) > 170) ? 1 : 0;
+        n += (ChannelOf(p, 0) > 170 && ChannelOf(p, 1) > 170 && ChannelOf(p, 2) > 170) ? 1 : 0;
       }
     return n;
   };
@@ -610,7 +608,7 @@ TEST_F(DemoPage, TheSaveScreenOpensAndWritesASlotWithTheThumbnail) {
       std::uint32_t mean = 0;
       for (int c = 0; c < 3; ++c) {
         int sum = 0;
-        for (int k = 0; k < 4; ++k) sum += Channel(page.At(2 * x + (k & 1), 2 * y + (k >> 1)), c);
+        for (int k = 0; k < 4; ++k) sum += ChannelOf(page.At(2 * x + (k & 1), 2 * y + (k >> 1)), c);
         mean |= static_cast<std::uint32_t>(sum / 4) << (8 * c);
       }
       far += kvtest::NearColour(thumb[static_cast<std::size_t>(y) * kThumbnailWidth + x], mean, 6) ? 0 : 1;

@@ -98,18 +98,12 @@ struct Seen {
 };
 
 struct PageEdges : kvtest::PlayDriver {
+  // The driver's looks take the pointer off the window (and its buttons).
+  PageEdges() { lookFrom = kAway; }
   std::vector<std::string> lines;
   void Start(const std::vector<std::string>& body) {
     lines = StartLines(body);
     ASSERT_TRUE(kvtest::WriteFile(folder / "txt/START.TXT", Script(lines)));
-  }
-  // As the driver's look, with the pointer off the window's buttons.
-  void Look(const std::string& what, std::function<bool()> ready, Picture* out, std::vector<Rect>* cursors = nullptr) {
-    Do(what + " (pointer away)", ready, [this] { Move(kAway); });
-    DoSettled(what, std::move(ready), [this, out, cursors] {
-      *out = Presented();
-      if (cursors) *cursors = Cursors();
-    }, 30);
   }
   bool MidLineWait() {
     return Engine() && !ScreenOpen() && State() == PND_PROMPT_PAGE && Scene().m_Ops[0].code == kTextRevealOp;
@@ -159,9 +153,7 @@ struct Shape {
   bool logKeptByLoad = true;
 };
 
-void ClickOnText(PageEdges& t, std::function<bool()> at) {
-  t.DoSettled("click on the text", std::move(at), [&t] { t.Click(kvtest::PlayDriver::kTextArea); }, 10);
-}
+void ClickOnText(PageEdges& t, std::function<bool()> at) { t.ClickOn("click on the text", std::move(at)); }
 
 // The window and the choices' places at a choice.
 void LookAtChoices(PageEdges& t, Seen& s, std::function<bool()> at) {

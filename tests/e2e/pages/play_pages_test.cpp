@@ -67,16 +67,6 @@ struct PlayPages : kvtest::PlayDriver {
     }
     return out;
   }
-  // The click-wait cursors' boxes (they stand after the text, maybe over
-  // the frame's lower edge).
-  std::vector<Rect> Cursors() {
-    std::vector<Rect> out;
-    const CTextWindow* w = Engine()->Tables().CurrentWindow();
-    if (!w) return out;
-    out.push_back({w->m_nX + w->m_nPageCursorX - 4, w->m_nY + w->m_nPageCursorY - 4, 32, 32});
-    out.push_back({w->m_nX + w->m_nPromptCursorX - 4, w->m_nY + w->m_nPromptCursorY - 4, 32, 32});
-    return out;
-  }
   // Inside the name plate's light border (the sample's plate stands over
   // the window's top-left corner, from its top down 36 pixels).
   Rect Plate() {
@@ -124,6 +114,8 @@ struct PlayPages : kvtest::PlayDriver {
       return best - panel >= 120;
     };
     int points = 0, missing = 0, mx = -1, my = -1;
+    // (The click-wait cursors stand after the text, maybe over the frame's
+    // lower edge.)
     std::vector<Rect> cursors = Cursors();
     for (const Rect& b : Furniture()) cursors.push_back(b);
     auto probe = [&](int x, int y, int dx, int dy, int inner = 10) {
@@ -349,17 +341,16 @@ struct PlayPages : kvtest::PlayDriver {
            std::to_string(State()) + ":" + std::to_string(Scene().m_Ops[0].code) + ":" +
            std::to_string(ScreenOpen()) + std::to_string(QuestionOpen());
   }
-  // A click on the text, and the wait is left.
-  void ClickOn(const std::string& what) {
-    Do(what, [] { return true; }, [this] { Click(kTextArea); });
-    Do(what + " (left)", [this] { return !InAWait() || ScreenOpen(); });
+  // A click on the text at once, and the wait is left.
+  void ClickPast(const std::string& what) {
+    ClickOn(what, [] { return true; }, 0, [this] { return !InAWait() || ScreenOpen(); });
   }
   // Reads on from moment `from` to before `to`: each checked and clicked
   // past (a choice list is left for the next moment's pick).
   void ReadRange(const kvtest::RouteWalker& route, std::size_t from, std::size_t to, const std::string& label) {
     for (std::size_t k = from; k < to; ++k) {
       ReadTo(route, k, label);
-      if (route.moments[k].choices.empty()) ClickOn("past " + route.moments[k].where);
+      if (route.moments[k].choices.empty()) ClickPast("past " + route.moments[k].where);
     }
     // The lines after the route's last page are run too.
     if (to == route.moments.size())
@@ -656,20 +647,20 @@ TEST_F(PlayPages, EveryPageOfBothRoutesShowsItsSpeakerAndItsLinesAfterLoadsRetur
   ReadTo(a, quick, "route A");
   ClickWindowButton("quick save", "quicksave");
   DoSettled("quick saved", [this] { return ClickWait(); }, {}, 20);
-  ClickOn("past the quick save");
+  ClickPast("past the quick save");
   ReadRange(a, quick + 1, full, "route A");
   ReadTo(a, full, "route A");
   BeginDetour();
   SaveInto(3);
   ReadTo(a, full, "after the save screen at the full page:", Came::kRedrawn);
   EndDetour(false);
-  ClickOn("past the full page");
+  ClickPast("past the full page");
   ReadRange(a, full + 1, chooseA, "route A");
   ReadTo(a, chooseA, "route A");
   ClickWindowButton("quick load", "quickload");
   AnswerYes("the quick load's question");
   ReadTo(a, quick, "after the quick load:", Came::kRedrawn);
-  ClickOn("past the quick-loaded page");
+  ClickPast("past the quick-loaded page");
   // The town: saved into slot 1 (the page again after the save screen),
   // the title from chapter 1, slot 1 loaded from the title.
   ReadRange(a, quick + 1, town, "route A");
@@ -679,7 +670,7 @@ TEST_F(PlayPages, EveryPageOfBothRoutesShowsItsSpeakerAndItsLinesAfterLoadsRetur
   ReturnToTitle("chapter 1");
   LoadFromTitle(0);
   ReadTo(a, town, "after loading slot 1:", Came::kRedrawn);
-  ClickOn("past the loaded page");
+  ClickPast("past the loaded page");
   // Chapter 2's card: a pause, which any click passes, on the window's
   // save button too, without a screen.
   ReadRange(a, town + 1, card, "route A");
@@ -693,7 +684,7 @@ TEST_F(PlayPages, EveryPageOfBothRoutesShowsItsSpeakerAndItsLinesAfterLoadsRetur
   ReadRange(a, thunder + 1, ch2, "route A");
   ReadTo(a, ch2, "route A");
   SaveInto(1);
-  ClickOn("on to the buttons");
+  ClickPast("on to the buttons");
   Do("the buttons", [this] {
     pl::Point p;
     return ScriptButton(0, &p);
@@ -701,7 +692,7 @@ TEST_F(PlayPages, EveryPageOfBothRoutesShowsItsSpeakerAndItsLinesAfterLoadsRetur
   ReturnToTitle("chapter 2's buttons");
   LoadFromTitle(1);
   ReadTo(a, ch2, "after loading slot 2:", Came::kRedrawn);
-  ClickOn("past the loaded page");
+  ClickPast("past the loaded page");
   // Chapter 3 comes out of black: the screen stands black a while first.
   // Its card: slot 5 saved there.
   ReadRange(a, ch2 + 1, card3, "route A");
@@ -711,7 +702,7 @@ TEST_F(PlayPages, EveryPageOfBothRoutesShowsItsSpeakerAndItsLinesAfterLoadsRetur
   SaveInto(4);
   ReadTo(a, card3, "after the save screen at the card:", Came::kRedrawn);
   EndDetour(false);
-  ClickOn("past the card");
+  ClickPast("past the card");
   ReadRange(a, card3 + 1, ch3, "route A");
   // Saved on its first page, the title, the slot again.
   ReadTo(a, ch3, "route A");
@@ -719,7 +710,7 @@ TEST_F(PlayPages, EveryPageOfBothRoutesShowsItsSpeakerAndItsLinesAfterLoadsRetur
   ReturnToTitle("chapter 3");
   LoadFromTitle(2);
   ReadTo(a, ch3, "after loading slot 3:", Came::kRedrawn);
-  ClickOn("past the loaded page");
+  ClickPast("past the loaded page");
   ReadRange(a, ch3 + 1, a.moments.size(), "route A");
   TitleCheck("the title after the first ending", true);
   // The saves made at the full page and at the card, loaded from the
@@ -728,14 +719,14 @@ TEST_F(PlayPages, EveryPageOfBothRoutesShowsItsSpeakerAndItsLinesAfterLoadsRetur
   BeginDetour();
   LoadFromTitle(3);
   ReadTo(a, full, "after loading slot 4:", Came::kRedrawn);
-  ClickOn("past the loaded full page");
+  ClickPast("past the loaded full page");
   ReadTo(a, full + 1, "after loading slot 4:");
   ReturnToTitle("the loaded full page");
   EndDetour(true);
   BeginDetour();
   LoadFromTitle(4);
   ReadTo(a, card3, "after loading slot 5:", Came::kRedrawn);
-  ClickOn("past the loaded card");
+  ClickPast("past the loaded card");
   ReadTo(a, card3 + 1, "after loading slot 5:");
   ReturnToTitle("the loaded card");
   EndDetour(true);
@@ -820,7 +811,7 @@ TEST_F(PlayPages, AFullPageSavedInMidLineGoesOnToTheLineEndAfterALoadFromTheTitl
   ReturnToTitle("the full page");
   LoadFromTitle(3);
   ReadTo(a, full, "after loading the slot:", Came::kRedrawn);
-  ClickOn("past the loaded full page");
+  ClickPast("past the loaded full page");
   ReadTo(a, full + 1, "after loading the slot:");
   Play();
   ASSERT_TRUE(AllStepsDone()) << "stopped at: " << failedStep << "\nfaults so far:\n" << [&] {

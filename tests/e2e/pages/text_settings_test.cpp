@@ -47,9 +47,10 @@ constexpr const char kIdle[] = "var(%i)\r\n^wh(%i==0)\r\nwait(1000)\r\n^endw\r\n
 constexpr pl::Point kTextSpeed[4] = {{500, 287}, {591, 287}, {681, 287}, {770, 287}};
 constexpr pl::Point kReturn{513, 571};
 
-int Ch(std::uint32_t p, int c) { return static_cast<int>((p >> (8 * c)) & 0xFF); }
+using kvtest::ChannelOf;
+using kvtest::NearColour;
 // Any text pixel over the black scene.
-bool Inked(std::uint32_t p) { return Ch(p, 0) > 0x60 || Ch(p, 1) > 0x60 || Ch(p, 2) > 0x60; }
+bool Inked(std::uint32_t p) { return ChannelOf(p, 0) > 0x60 || ChannelOf(p, 1) > 0x60 || ChannelOf(p, 2) > 0x60; }
 struct TextSettingsRun : kvtest::Process {
   CKivBase* Engine() { return globals.m_App.m_pKivBase; }
 
@@ -267,7 +268,7 @@ std::uint32_t LineColour(TextSettingsRun& run, const Picture& px, int line) {
   for (int y = y0; y < y0 + size; ++y) {
     for (int x = x0; x < x0 + 20 * size && x < kW; ++x) {
       const std::uint32_t p = px.At(x, y);
-      const int sum = Ch(p, 0) + Ch(p, 1) + Ch(p, 2);
+      const int sum = ChannelOf(p, 0) + ChannelOf(p, 1) + ChannelOf(p, 2);
       if (Inked(p) && sum > bestSum) {
         bestSum = sum;
         best = p & 0xFFFFFFu;
@@ -302,16 +303,10 @@ TEST_F(TextSettingsRun, ALineShownAgainIsDrawnInTheReadColourFromTheFirstStart) 
   ASSERT_TRUE(done) << "the line did not come twice; boxes:\n" << Texts(fake.boxes);
   // Within a step of the colour: the font's edge blend leaves the fullest
   // pixel a shade below it.
-  auto near = [](std::uint32_t a, std::uint32_t b) {
-    for (int c = 0; c < 3; ++c) {
-      if (std::abs(Ch(a, c) - Ch(b, c)) > 2) return false;
-    }
-    return true;
-  };
-  EXPECT_TRUE(near(first, 0xFFFFFFu)) << std::hex << first << ": a line not read before is in the script's colour";
+  EXPECT_TRUE(NearColour(first, 0xFFFFFFu, 2)) << std::hex << first << ": a line not read before is in the script's colour";
   // The read colour is a colour value of blue, green and red from the low byte.
   const std::uint32_t read = ((kReadTextColor & 0xFF) << 16) | (kReadTextColor & 0xFF00) | ((kReadTextColor >> 16) & 0xFF);
-  EXPECT_TRUE(near(again, read)) << std::hex << again << " for " << read;
+  EXPECT_TRUE(NearColour(again, read, 2)) << std::hex << again << " for " << read;
 }
 
 TEST_F(TextSettingsRun, SkippingStopsAtAPageNotReadBeforeOnlyWhileSkipReadOnlyIsOn) {
@@ -395,7 +390,7 @@ TEST_F(TextSettingsRun, TheReturnToTheTitleSwitchesTheReadColourOnAgain) {
   EXPECT_EQ(exitCode, 0);
   ASSERT_TRUE(done) << "the title's line did not come twice; boxes:\n" << Texts(fake.boxes);
   const std::uint32_t read = ((kReadTextColor & 0xFF) << 16) | (kReadTextColor & 0xFF00) | ((kReadTextColor >> 16) & 0xFF);
-  for (int ch = 0; ch < 3; ++ch) EXPECT_LE(std::abs(Ch(again, ch) - Ch(read, ch)), 2) << std::hex << again << " for " << read;
+  EXPECT_TRUE(NearColour(again, read, 2)) << std::hex << again << " for " << read;
 }
 
 }  // namespace

@@ -140,16 +140,10 @@ bool ChonPlace(const std::string& script, const std::string& name, int* x, int* 
 // How many pixels of a picture's rectangle lie within `tolerance` of the
 // colour 0xRRGGBB in each channel.
 int CountNear(const kvtest::Picture& pic, int x0, int y0, int w, int h, std::uint32_t rgb, int tolerance) {
-  using Pic = kvtest::Picture;
   if (pic.Empty()) return 0;
   int n = 0;
   for (int y = y0; y < y0 + h; ++y)
-    for (int x = x0; x < x0 + w; ++x) {
-      const std::uint32_t p = pic.Rgb(x, y);
-      n += std::abs(static_cast<int>(Pic::R(p)) - static_cast<int>(Pic::R(rgb))) <= tolerance &&
-           std::abs(static_cast<int>(Pic::G(p)) - static_cast<int>(Pic::G(rgb))) <= tolerance &&
-           std::abs(static_cast<int>(Pic::B(p)) - static_cast<int>(Pic::B(rgb))) <= tolerance;
-    }
+    for (int x = x0; x < x0 + w; ++x) n += kvtest::NearColour(pic.At(x, y), rgb, tolerance) ? 1 : 0;
   return n;
 }
 

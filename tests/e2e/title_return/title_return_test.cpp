@@ -44,10 +44,8 @@ struct TitleReturn : kvtest::PlayDriver {
               60, 60000);
   }
   void ClickTitleButton(const std::string& what, int index) {
-    Do(what, [this] { return TitleUp(); }, [this, index] {
-      const CLayerImage& b = Engine()->Tables().ButtonAt(index)->m_Image;
-      Click({b.m_nX + b.m_nWidth / 2, b.m_nY + b.m_nHeight / 6});
-    });
+    auto at = std::make_shared<pl::Point>();
+    Do(what, [this, index, at] { return TitleUp() && ScriptButton(index, at.get()); }, [this, at] { Click(*at); });
   }
   // Every caption the window showed from the return's question to the
   // title, in order (a caption is listed again only after another).

@@ -36,13 +36,7 @@ constexpr int kMovieX = 200, kMovieY = 150, kMovieW = 320, kMovieH = 240;
 
 fs::path StageFolder() { return fs::path(kvtest::ToolPath("")).parent_path().parent_path() / "stage"; }
 
-bool IsFrameColour(std::uint32_t p) {
-  for (int c = 0; c < 3; ++c) {
-    const int a = static_cast<int>((p >> (8 * c)) & 0xFF), b = static_cast<int>((kFrameColour >> (8 * c)) & 0xFF);
-    if (a - b > 3 || b - a > 3) return false;
-  }
-  return true;
-}
+bool IsFrameColour(std::uint32_t p) { return kvtest::NearColour(p, kFrameColour, 3); }
 
 struct QuestionOverMovie : kvtest::Process {
   CKivBase* Engine() { return globals.m_App.m_pKivBase; }

@@ -62,7 +62,7 @@ TEST_P(RasterOverCharacters, TheSceneComesBackAfterAStopWhileSkipping) {
                                       "\r\nwait(3000)\r\nraster(0)\r\n%rasterOff=1\r\n[]丘の上で。\r\n"));
   Picture before, during, after;
   ReadToPage("ソラ's first line", "冬の丘は");
-  DoSettled("at rest", [this] { return ClickWait(); }, [this] { Click(kTextArea); }, 30);
+  ClickOn("at rest", [this] { return ClickWait(); }, 30);
   Do("the scene before the effect", [this] { return Var("ready") == 1; }, [&] { before = Presented(); });
   Do("the effect", [this] { return Var("rasterOn") == 1; });
   Do("the effect shows",

@@ -119,10 +119,7 @@ TEST_F(WeatherLayers, SnowFallsFromOneSecondToTheNext) {
 }
 
 // The button's normal look, as the opaque blend leaves it (within 2 a channel).
-bool NearGreen(std::uint32_t p) {
-  const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF), b = Blue(p);
-  return std::abs(r - 0x20) <= 2 && std::abs(g - 0xA0) <= 2 && std::abs(b - 0x20) <= 2;
-}
+bool NearGreen(std::uint32_t p) { return kvtest::NearColour(p, 0x20A020, 2); }
 
 // Rain goes on under a script button: every tick redraws the scene with the
 // drops, and the button, three looks of one green each, stays whole on top.
