@@ -485,7 +485,6 @@ bool FlushFolderOf(const std::string& path) {
 
 void SetWriteFaultHook(WriteFaultHook hook) { FaultHook() = std::move(hook); }
 
-
 bool WriteFileReplacing(std::string_view gamePathCp932, std::span<const std::uint8_t> data) {
   const std::string target = MapNewPath(gamePathCp932);
   const std::string temp = target + ".tmp";

@@ -1,6 +1,7 @@
-// Part of SdlBackend (platform/sdl/sdl_internal.h): its modal half, the menu loop, message boxes and
-// dialogs. Each runs its own event loop over the window until it ends, as
-// the system's modal loops do; messages posted meanwhile wait in the queue.
+// Part of SdlBackend (platform/sdl/sdl_internal.h): its modal half, the
+// menu loop, message boxes and dialogs. Each runs its own event loop over
+// the window until it ends, as the system's modal loops do; messages
+// posted meanwhile wait in the queue.
 #include <SDL.h>
 
 #include "platform/input.h"

@@ -22,6 +22,12 @@ using kvtest::Texts;
 constexpr int kWinX = 100, kWinY = 400, kWinW = 600, kWinH = 150;
 
 struct SkipDisabled : kvtest::SceneScript {
+  // The script of `lines` after a message window of 600 x 150 at (100, 400).
+  static std::string WindowScript(std::vector<std::string> lines) {
+    lines.insert(lines.begin(), {"mode(1)", "fnt(24,0xFFFFFF,0,0)", "wnd(1)", "wnd(0,2,100,400)", "wnd(0,1,600,150)",
+                                 "wnd(0,4,10,8,4,0,3,20)"});
+    return pl::Utf8ToCp932(Script(lines));
+  }
   // The window's part of the presented picture.
   std::vector<std::uint32_t> WindowPixels() {
     const Picture pic = Presented();
@@ -36,13 +42,7 @@ struct SkipDisabled : kvtest::SceneScript {
 TEST_F(SkipDisabled, HeldCtrlDoesNotPassAPageOrLineAfterTheFirstClick) {
   // Page 1 ends with a page end, page 2 is a line with its own click wait,
   // page 3 ends with a page end again.
-  startScript = pl::Utf8ToCp932(Script({
-      "mode(1)",
-      "fnt(24,0xFFFFFF,0,0)",
-      "wnd(1)",
-      "wnd(0,2,100,400)",
-      "wnd(0,1,600,150)",
-      "wnd(0,4,10,8,4,0,3,20)",
+  startScript = WindowScript({
       "var(%page)",
       "skipdisable()",
       "%page=1",
@@ -54,7 +54,7 @@ TEST_F(SkipDisabled, HeldCtrlDoesNotPassAPageOrLineAfterTheFirstClick) {
       "%page=4",
       "[]四ページ目の文\\f",
       "%page=5",
-  }));
+  });
   struct Seen {
     std::uint32_t waitBefore = 0;
     std::int32_t pageBefore = -1, pageHeld = -1, pageAfterClick = -1;
@@ -134,8 +134,6 @@ TEST_F(SkipDisabled, HeldCtrlDoesNotPassAPageOrLineAfterTheFirstClick) {
   }
 }
 
-}  // namespace
-
 // The other side of the rule: Ctrl held where the script never disabled
 // skipping. A `skipenable()` the story passes meanwhile leaves the held
 // skip running, and pages go by without a click until `skipdisable()`.
@@ -145,13 +143,7 @@ TEST_F(SkipEnabledUnderCtrl, AnEnableThatEndsNoDisabledStretchLeavesHeldCtrlSkip
   CSettings settings = FactorySettings();
   settings.m_bSkipReadOnly = 0;  // the pages are unread
   WriteSettings(settings);
-  startScript = pl::Utf8ToCp932(Script({
-      "mode(1)",
-      "fnt(24,0xFFFFFF,0,0)",
-      "wnd(1)",
-      "wnd(0,2,100,400)",
-      "wnd(0,1,600,150)",
-      "wnd(0,4,10,8,4,0,3,20)",
+  startScript = WindowScript({
       "var(%page)",
       "%page=1",
       "[]一ページ目の文\\f",
@@ -163,7 +155,7 @@ TEST_F(SkipEnabledUnderCtrl, AnEnableThatEndsNoDisabledStretchLeavesHeldCtrlSkip
       "skipdisable()",
       "%page=4",
       "[]四ページ目の文\\f",
-  }));
+  });
   enum { kAwaitFirst, kHolding, kDone } phase = kAwaitFirst;
   int at = 0;
   std::int32_t pageWhileHeld = -1;
@@ -196,3 +188,5 @@ TEST_F(SkipEnabledUnderCtrl, AnEnableThatEndsNoDisabledStretchLeavesHeldCtrlSkip
   EXPECT_EQ(pageWhileHeld, 4) << "Ctrl held went on past the skipenable to the disabled page";
   EXPECT_EQ(stateWhileHeld, static_cast<std::uint32_t>(PND_FPROMPT)) << "the disabled page waits for its click";
 }
+
+}  // namespace
